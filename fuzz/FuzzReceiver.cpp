@@ -1,0 +1,197 @@
+// Hostile serial input: the bytes go through the characters-received handler into
+// the real record decoder, which writes to an in-memory data file sink and reads a
+// fake clock.
+//
+// Input layout:
+//   byte 0  bits 0-3 averaging 2^(n mod 9); bits 4-5 what is running:
+//           0 a recording run, 1 a GPS request only, 2 a GPS request and a run
+//           begun as soon as the position has come, 3 a run with a GPS request at
+//           the first split;
+//           bit 6 visualization off; bit 7 a new file every hour
+//   byte 1  bits 0-1 gain before the run; bits 2-3 gain asked for at the second split;
+//           bit 4 Stop and Start again at the third split; bit 5 the clock runs on a
+//           second per notification; bit 6 the clock stands just before midnight
+//   byte 2  the first split point, in bytes
+//   byte 3-4 two more split points (fractions of the stream in 1/256)
+//   byte 5  most bytes the port hands over per read (0: all waiting)
+//   byte 6  bit 0: each notification announces more bytes than are waiting;
+//           bit 1: the port goes away and comes back at the second split (reception
+//           resumes with the next whole second); bit 2: the Stop at the third split
+//           happens while the port is away
+//   rest    the byte stream from the instrument
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <span>
+#include <string>
+
+#include "FuzzCheck.h"
+#include "acquisition/Acquisition.h"
+#include "fakes/FakeChartFeed.h"
+#include "fakes/FakeClock.h"
+#include "fakes/FakeDataFileSink.h"
+#include "fakes/FakePort.h"
+#include "fakes/FakePortPresence.h"
+#include "fakes/FakeStatusPanels.h"
+#include "fakes/FakeTimer.h"
+#include "fakes/FakeVisualizationSwitch.h"
+#include "fakes/RecordingLog.h"
+
+namespace {
+
+using zuva::fuzz::check;
+namespace acq = zuva::acquisition;
+namespace fakes = zuva::fakes;
+
+constexpr std::size_t kControlBytes = 7;
+
+bool isDigits(const std::string& s) {
+    return std::all_of(s.begin(), s.end(), [](char c) { return c >= '0' && c <= '9'; });
+}
+
+bool printable(const std::string& s) {
+    return std::none_of(s.begin(), s.end(), [](char c) {
+        const auto u = static_cast<unsigned char>(c);
+        return u < 0x20 || u == 0x7F;
+    });
+}
+
+bool singleLine(const std::string& s) { return s.find_first_of("\r\n") == std::string::npos; }
+
+// ZUVA_FUZZ_TRACE=1 prints what an input made the decoder do (for reading a crash).
+const bool kTrace = std::getenv("ZUVA_FUZZ_TRACE") != nullptr;
+
+struct Rig {
+    fakes::FakePort port;
+    fakes::FakeTimer timer;
+    fakes::FakePortPresence presence;
+    acq::ControlStates controls;
+    fakes::RecordingLog log;
+    fakes::FakeClock clock;
+    fakes::FakeDataFileSink file;
+    fakes::FakeChartFeed chart;
+    fakes::FakeStatusPanels panels;
+    fakes::FakeVisualizationSwitch visualization;
+    acq::Acquisition core{{port, timer, presence, controls, log, clock, file, chart, panels, visualization}};
+
+    std::uint16_t averaging = 1;
+    std::size_t filesOpened = 0;
+
+    void startRun() {
+        core.PrepareRun();
+        core.StartTransmission();
+    }
+
+    // Everything the decoder handed out since the last look obeys the file format
+    // and the display's rules; then it is dropped so memory stays small.
+    void inspect() {
+        for (const auto& info : file.opened) {
+            check(info.averaging == averaging, "header averaging is the run's");
+            check(info.samplingRateText == std::to_string(256 / averaging), "header sampling rate text");
+            check(info.fileDate.size() == 8 && isDigits(info.fileDate), "file date is eight digits");
+            const std::string time = info.fileTime.substr(0, 6);
+            check(time.size() == 6 && isDigits(time) &&
+                      (info.fileTime.size() == 6 || info.fileTime.substr(6) == "_"),
+                  "file time is six digits, maybe with \"_\"");
+            check(info.dateText.size() == 10 && info.dateText[4] == ' ' && info.dateText[7] == ' ',
+                  "date text YYYY MM DD");
+            check(info.latitude.size() <= 10 && info.longitude.size() <= 11 && info.altitude.size() <= 7,
+                  "position texts within their widths");
+            check(printable(info.latitude) && printable(info.longitude) && printable(info.altitude),
+                  "position texts hold no control characters");
+        }
+        if (kTrace) {
+            for (const auto& info : file.opened) std::fprintf(stderr, "open %s%s\n", info.fileDate.c_str(), info.fileTime.c_str());
+            for (const auto& r : file.records) std::fprintf(stderr, "record %02d:%02d:%02d\n", r.hour, r.minute, r.second);
+            for (const auto& line : log.lines) std::fprintf(stderr, "log %s\n", line.c_str());
+        }
+        filesOpened += file.opened.size();
+        file.opened.clear();
+        check(file.records.empty() || filesOpened > 0, "no record before a data file was opened");
+        for (const auto& r : file.records) {
+            check(r.tripleCount == 256 / averaging, "record triple count is 256 / averaging");
+            check(r.hour <= 23 && r.minute <= 59 && r.second <= 59, "record time is a time of day");
+        }
+        file.records.clear();
+        for (const auto& batch : chart.batches) {
+            check(!batch.empty() && batch.size() <= 256u / averaging, "chart batch size");
+            for (const auto& p : batch) {
+                check(p.x >= 0.0 && p.x < 1.0, "chart time is within the day");
+                check(std::isfinite(p.bx) && std::isfinite(p.by) && std::isfinite(p.bz), "chart values finite");
+            }
+        }
+        chart.batches.clear();
+        for (const auto& line : log.lines) check(singleLine(line), "log line without line breaks");
+        log.lines.clear();
+        for (const auto& text : panels.texts) check(singleLine(text), "panel text without line breaks");
+        check(core.receiver().dataFrames().stored() < acq::kDataFrameSize, "partial DataFrame fits");
+        check(core.receiver().positionFrames().stored() < acq::kPositionFrameSize, "partial PositionFrame fits");
+    }
+};
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    if (size < kControlBytes) return 0;
+    const std::uint8_t mode = data[0];
+    const std::uint8_t options = data[1];
+    const std::span<const std::uint8_t> stream(data + kControlBytes, size - kControlBytes);
+
+    Rig rig;
+    rig.averaging = static_cast<std::uint16_t>(1u << ((mode & 0x0F) % 9));
+    rig.port.maxPerRead = data[5];
+    const bool overstate = (data[6] & 1) != 0;
+    if (options & 0x40) rig.clock.set({2024, 12, 31, 23, 59, 58, 0});
+    rig.visualization.on = (mode & 0x40) == 0;
+
+    auto& decoder = rig.core.decoder();
+    check(decoder.setAveraging(rig.averaging), "every power of two up to 256 is an averaging");
+    decoder.setSensitivity(2.393e-5);
+    rig.core.controlWord().ComboBox3Change(options & 3);
+    if (mode & 0x80) decoder.ChooseEveryHour();
+
+    const int running = (mode >> 4) & 3;
+    if (running == 1 || running == 2) rig.core.controlWord().SpeedButton1Click();
+    if (running == 0 || running == 3) rig.startRun();
+    bool runStarted = running == 0 || running == 3;
+
+    std::array<std::size_t, 5> cuts{0, std::min<std::size_t>(data[2], stream.size()), stream.size() * data[3] / 256,
+                                    stream.size() * data[4] / 256, stream.size()};
+    std::sort(cuts.begin() + 1, cuts.end() - 1);
+    for (std::size_t part = 0; part + 1 < cuts.size(); ++part) {
+        if (part == 1 && running == 3) rig.core.controlWord().SpeedButton1Click();
+        if (part == 2) {
+            rig.core.controlWord().ComboBox3Change((options >> 2) & 3);
+            if ((data[6] & 2) && runStarted) rig.core.ResumeAfterGap();
+        }
+        if (part == 3 && (options & 0x10) && runStarted) {
+            rig.core.EndRun();
+            if (data[6] & 4) {
+                rig.core.StopTransmissionWithoutPort();
+            } else {
+                rig.core.StopTransmission();
+            }
+            rig.startRun();
+        }
+        const auto piece = stream.subspan(cuts[part], cuts[part + 1] - cuts[part]);
+        if (piece.empty()) continue;
+        rig.port.queue(piece);
+        const std::size_t announced = overstate ? piece.size() + 60000 : piece.size();
+        rig.core.ComPort1RxChar(static_cast<int>(announced));
+        // Short reads are repeated and an overstated count ends at the first empty
+        // read: either way every waiting byte is taken by this notification.
+        check(rig.port.waiting() == 0, "every waiting byte is read");
+        if (running == 2 && !runStarted && !rig.core.PositionRequestPending()) {
+            rig.startRun();
+            runStarted = true;
+        }
+        if (options & 0x20) rig.clock.advance(1000);
+        rig.inspect();
+    }
+    rig.inspect();
+    return 0;
+}
