@@ -58,9 +58,10 @@ std::optional<int> firstRecordSecond(const std::string& path, std::int32_t heade
 // Hands the records of a data file to the chain with their UTC times.
 class RecordFeed final : public recording::RecordBlockConsumer {
 public:
-    RecordFeed(FilterChain& chain, std::int64_t date, std::set<std::int64_t>& days)
-        : chain_(chain), date_(date), days_(days) {}
+    RecordFeed(FilterChain& chain, std::int64_t date, std::set<std::int64_t>& days, const std::function<bool()>& stop)
+        : chain_(chain), date_(date), days_(days), stop_(stop) {}
     bool consumeBlock(const recording::RecordBlock& block) override {
+        if (stop_ && stop_()) return false;
         const std::size_t n = block.samplesPerRecord;
         for (std::size_t i = 0; i < block.recordCount; ++i) {
             const int second = block.recordSecond[i];
@@ -84,6 +85,7 @@ private:
     FilterChain& chain_;
     std::int64_t date_;
     std::set<std::int64_t>& days_;
+    const std::function<bool()>& stop_;
     std::optional<int> last_;
     std::size_t leftOut_ = 0;
 };
@@ -108,6 +110,12 @@ public:
     }
     Days seconds;
     Days minutes;
+};
+
+// Takes the lines of a header read only to learn why it was refused.
+class SilentLog final : public recording::LogSink {
+public:
+    void addlogfile(const std::string&) override {}
 };
 
 void writeWhole(const std::string& path, const std::string& text) {
@@ -152,9 +160,16 @@ char typeLetter(const std::string& dataType) {
 
 IagaConversion::Result IagaConversion::run(const Request& request) {
     Result result;
+    const auto stopHere = [&request] {
+        if (request.stopRequested && request.stopRequested()) {
+            throw IagaConversionError("stopped, no file written after the last one named",
+                                      IagaConversionError::Kind::Stopped);
+        }
+    };
     if (request.inputs.empty()) throw IagaConversionError("no input files");
     std::vector<Input> inputs;
     for (const std::string& path : request.inputs) {
+        stopHere();
         if (!recording::pathExists(path)) throw IagaConversionError(path + ": not found", IagaConversionError::Kind::Unreadable);
         Input in;
         in.path = path;
@@ -163,6 +178,25 @@ IagaConversion::Result IagaConversion::run(const Request& request) {
             facts = ZuvHeaderFacts::read(path);
         } catch (const std::exception& e) {
             throw IagaConversionError(path + ": " + e.what(), IagaConversionError::Kind::Unreadable);
+        }
+        std::string notDataFile;
+        if (!facts) {
+            // Why it is no data file that can be converted, from the header reader
+            // that info and export use.
+            SilentLog silent;
+            recording::DataFileHeaderScan scan;
+            try {
+                scan = recording::DataFileHeaderReader(silent).ReadDataFileHeader(path);
+            } catch (const recording::IoError& e) {
+                throw IagaConversionError(path + ": " + e.what(), IagaConversionError::Kind::Unreadable);
+            }
+            if (scan.endFound) {
+                throw IagaConversionError(path + ": data file not converted: its header has no valid date (year " +
+                                          std::to_string(scan.year) + ", month " + std::to_string(scan.month) +
+                                          ", day " + std::to_string(scan.day) + ")");
+            }
+            if (scan.headerBegun) throw IagaConversionError(path + ": data file not converted: " + scan.fault);
+            notDataFile = scan.fault;
         }
         if (facts) {
             const std::string name = baseName(path);
@@ -191,7 +225,8 @@ IagaConversion::Result IagaConversion::run(const Request& request) {
             try {
                 in.iaga = IagaFileReader::readFile(path);
             } catch (const IagaReadError& e) {
-                throw IagaConversionError(path + ": neither a data file nor IAGA-2002 (" + e.what() + ")");
+                throw IagaConversionError(path + ": neither a data file (" + notDataFile + ") nor IAGA-2002 (" +
+                                          e.what() + ")");
             } catch (const std::exception& e) {
                 throw IagaConversionError(path + ": " + e.what(), IagaConversionError::Kind::Unreadable);
             }
@@ -272,7 +307,7 @@ IagaConversion::Result IagaConversion::run(const Request& request) {
         lastWasZuv = in.zuv;
         std::size_t leftOut = 0;
         if (in.zuv) {
-            RecordFeed feed(chain, in.date, days);
+            RecordFeed feed(chain, in.date, days, request.stopRequested);
             try {
                 recording::DataRecordReader(log_).read(in.path, in.scan, feed);
             } catch (const recording::TimeEncodeError& e) {
@@ -283,11 +318,14 @@ IagaConversion::Result IagaConversion::run(const Request& request) {
             }
             leftOut = feed.leftOut();
         } else {
+            std::size_t taken = 0;
             for (const FieldValue& v : in.iaga.records) {
+                if (++taken % 4096 == 0) stopHere();
                 if (chain.addSecondValue(v)) days.insert(recording::UtcCalendar::dayStart(v.time));
                 else ++leftOut;
             }
         }
+        stopHere();
         if (leftOut > 0)
             result.warnings.push_back(in.path + ": " + std::to_string(leftOut) +
                                       " seconds at or before a second already taken were left out");
@@ -303,6 +341,7 @@ IagaConversion::Result IagaConversion::run(const Request& request) {
             const auto& byDay = interval == Interval::Second ? collected.seconds : collected.minutes;
             const auto it = byDay.find(day);
             const std::string path = dir + "/" + IagaFormat::fileName(code, day, letter, interval);
+            stopHere();
             writeWhole(path, dayText(headers[interval == Interval::Second ? 0 : 1], interval, day,
                                      it == byDay.end() ? nullptr : &it->second));
             result.written.push_back(path);

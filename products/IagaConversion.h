@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstddef>
+#include <functional>
 #include <optional>
 #include <stdexcept>
 #include <string>
@@ -14,7 +15,7 @@ namespace zuva::products {
 // Input that cannot be converted, with the text to show.
 class IagaConversionError : public std::runtime_error {
 public:
-    enum class Kind { BadInput, Unreadable };
+    enum class Kind { BadInput, Unreadable, Stopped };
     explicit IagaConversionError(const std::string& message, Kind kind = Kind::BadInput)
         : std::runtime_error(message), kind_(kind) {}
     Kind kind() const { return kind_; }
@@ -42,6 +43,9 @@ public:
         bool seconds = true;
         bool minutes = true;
         std::string outDir = ".";
+        // Looked at between blocks of records and before each file is written;
+        // true ends the conversion with IagaConversionError of kind Stopped.
+        std::function<bool()> stopRequested;
     };
     struct Result {
         std::vector<std::string> written;   // the paths of the files written, in order

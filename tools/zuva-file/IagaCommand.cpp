@@ -1,7 +1,8 @@
 // zuva-file iaga: IAGA-2002 one-second and one-minute day files from data files or
 // IAGA-2002 one-second files, and the check of IAGA-2002 files.
 // Exit status: 0 done (every file checked passes), 1 a file missing, unreadable or
-// not writable, 2 usage, 3 input that cannot be converted or a file that breaks a rule.
+// not writable, 2 usage, 3 input that cannot be converted or a file that breaks a
+// rule, 128 + the signal when SIGINT or SIGTERM stopped the conversion.
 
 #include "tools/zuva-file/IagaCommand.h"
 
@@ -16,6 +17,7 @@
 #include "recording/PosixFile.h"
 #include "settings/SettingsFile.h"
 #include "settings/StationSettings.h"
+#include "tools/zuva-file/StopSignal.h"
 
 namespace zuva::tools {
 
@@ -100,6 +102,7 @@ int iagaCommand(int argc, char** argv) {
         request.station = settings::StationSettings::read(settings::SettingsFile(config), problems);
         for (const std::string& p : problems) std::fprintf(stderr, "zuva-file: %s: %s\n", config.c_str(), p.c_str());
     }
+    request.stopRequested = [] { return StopSignal::requested(); };
     StderrLog log;
     try {
         const auto result = products::IagaConversion(log).run(request);
@@ -107,6 +110,10 @@ int iagaCommand(int argc, char** argv) {
         for (const std::string& name : result.written) std::printf("%s\n", name.c_str());
         return kOk;
     } catch (const products::IagaConversionError& e) {
+        if (e.kind() == products::IagaConversionError::Kind::Stopped) {
+            std::fprintf(stderr, "zuva-file: iaga: stopped by %s; no file written\n", StopSignal::name());
+            return StopSignal::exitStatus();
+        }
         std::fprintf(stderr, "zuva-file: %s\n", e.what());
         return e.kind() == products::IagaConversionError::Kind::Unreadable ? kFileError : kBadData;
     } catch (const std::exception& e) {

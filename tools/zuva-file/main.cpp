@@ -4,11 +4,16 @@
 //   zuva-file report FILE...  the daily report of each day the files hold, beside them
 //   zuva-file iaga ...      IAGA-2002 day files, and their check (IagaCommand.cpp)
 // Exit status: 0 done, 1 file missing or unreadable, 2 usage, 3 data that cannot be
-// read (no usable sampling rate, a record with an invalid time).
+// read (no usable sampling rate, a header without its end, a record with an invalid
+// time), 130 or 143 stopped by SIGINT or SIGTERM (export, report, iaga).
 
+#include <unistd.h>
+
+#include <cerrno>
 #include <cstdio>
 #include <exception>
 #include <string>
+#include <utility>
 
 #include "recording/DataFileHeaderReader.h"
 #include "recording/DataFileSummary.h"
@@ -21,6 +26,7 @@
 #include "recording/TimeEncodeError.h"
 #include "tools/zuva-file/ReportCommand.h"
 #include "tools/zuva-file/IagaCommand.h"
+#include "tools/zuva-file/StopSignal.h"
 
 namespace {
 
@@ -77,6 +83,11 @@ int info(const std::string& name, const DataFileHeaderScan& scan, LogSink& log) 
     std::printf("Averaging: %u\n", static_cast<unsigned>(scan.averaging));
     std::printf("Sensitivity: %.15g\n", scan.sensitivity);
     std::printf("File info: %s\n", scan.FileInfoText.c_str());
+    if (!scan.endFound) {
+        // Without its end the header's length is unknown: no record can be found.
+        std::fprintf(stderr, "zuva-file: %s: %s; records cannot be read\n", name.c_str(), scan.fault.c_str());
+        return kBadData;
+    }
     if (scan.FileSamplingRate == 0) {
         std::fprintf(stderr, "zuva-file: %s: no usable sampling rate, records cannot be read\n", name.c_str());
         return kBadData;
@@ -95,14 +106,60 @@ int info(const std::string& name, const DataFileHeaderScan& scan, LogSink& log) 
     return kOk;
 }
 
+// Removes a passing output file unless it was made whole.
+class PassingFile {
+public:
+    explicit PassingFile(std::string path) : path_(std::move(path)) {}
+    ~PassingFile() {
+        if (!kept_) ::unlink(path_.c_str());
+    }
+    PassingFile(const PassingFile&) = delete;
+    PassingFile& operator=(const PassingFile&) = delete;
+    const std::string& path() const { return path_; }
+    // Gives it its final name; throws IoError when the rename fails.
+    void keepAs(const std::string& finalName) {
+        if (std::rename(path_.c_str(), finalName.c_str()) != 0) throw IoError(errno);
+        kept_ = true;
+    }
+
+private:
+    std::string path_;
+    bool kept_ = false;
+};
+
+int stopped(const std::string& name, const char* what) {
+    std::fprintf(stderr, "zuva-file: %s: stopped by %s; %s\n", name.c_str(), zuva::tools::StopSignal::name(), what);
+    return zuva::tools::StopSignal::exitStatus();
+}
+
 int exportText(const std::string& name, const DataFileHeaderScan& scan, LogSink& log) {
+    if (!scan.endFound) {
+        std::fprintf(stderr, "zuva-file: %s: %s; nothing exported\n", name.c_str(), scan.fault.c_str());
+        return kBadData;
+    }
     DataTextExporter exporter(log, systemLocaleFormats());
-    const ExportResult result = exporter.ExportDataToText(name, scan);
+    // The text grows under a passing name and takes its own when it is whole, so
+    // that an export stopped half-way leaves no half file under the final name.
+    PassingFile passing(name + ".txt.part");
+    exporter.writeTo(passing.path());
+    exporter.stopWhen([] { return zuva::tools::StopSignal::requested(); });
+    ExportResult result;
+    try {
+        result = exporter.ExportDataToText(name, scan);
+    } catch (const TimeEncodeError&) {
+        // As the program's export does: the lines before a bad record stay.
+        passing.keepAs(name + ".txt");
+        throw;
+    }
+    if (zuva::tools::StopSignal::requested()) return stopped(name, "nothing exported");
     switch (result.status) {
         case ExportResult::Status::Completed:
+            passing.keepAs(result.outputName);
             std::printf("%s: %llu lines\n", result.outputName.c_str(),
                         static_cast<unsigned long long>(result.linesWritten));
             return kOk;
+        case ExportResult::Status::Stopped:
+            return stopped(name, "nothing exported");
         case ExportResult::Status::FileNotFound:
             std::fprintf(stderr, "zuva-file: %s: not found\n", name.c_str());
             return kFileError;
@@ -116,6 +173,7 @@ int exportText(const std::string& name, const DataFileHeaderScan& scan, LogSink&
 }  // namespace
 
 int main(int argc, char** argv) {
+    zuva::tools::StopSignal::install();
     if (argc >= 3 && std::string(argv[1]) == "report") return zuva::tools::runReport({argv + 2, argv + argc});
     if (argc >= 2 && std::string(argv[1]) == "iaga") return zuva::tools::iagaCommand(argc - 1, argv + 1);
     if (argc != 3) {
