@@ -101,6 +101,7 @@ TEST_P(ZuvaFileStop, ASignalHalfWayEndsItWithinASecondWithOneLineAndNoFileLeft) 
     const auto signalled = std::chrono::steady_clock::now();
     const int status = tool.wait(20s);
     const double took = std::chrono::duration<double>(std::chrono::steady_clock::now() - signalled).count();
+    std::printf("%s: ended %.3f s after the signal\n", c.name, took);
     EXPECT_EQ(status, 128 + c.signal);
     // A second is what it promises; the margin is for a loaded machine.
     EXPECT_LT(took, 3.0) << "seconds from the signal to the end";
@@ -121,6 +122,15 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         StopCase{"ExportOnSigterm", {"export", "FILE"}, SIGTERM, "zuva-file: FILE: stopped by SIGTERM; nothing exported"},
         StopCase{"ExportOnSigint", {"export", "FILE"}, SIGINT, "zuva-file: FILE: stopped by SIGINT; nothing exported"},
+        // The same file thirty times over: some seconds of reading.
+        StopCase{"ReportOnSigterm",
+                 [] {
+                     std::vector<std::string> a{"report"};
+                     for (int i = 0; i < 30; ++i) a.push_back("FILE");
+                     return a;
+                 }(),
+                 SIGTERM,
+                 "zuva-file: report: stopped by SIGTERM; no report written"},
         StopCase{"IagaOnSigterm",
                  {"iaga", "--config", "zuva.ini", "--out", "OUT", "FILE"},
                  SIGTERM,
