@@ -75,6 +75,7 @@ struct StopCase {
     std::vector<std::string> args;  // after the program; FILE and OUT are replaced
     int signal;
     const char* line;  // the line it ends with; FILE is replaced
+    bool export_ = false;  // writes FILE.txt.part as it goes
 };
 
 void PrintTo(const StopCase& c, std::ostream* out) { *out << c.name; }
@@ -94,8 +95,16 @@ TEST_P(ZuvaFileStop, ASignalHalfWayEndsItWithinASecondWithOneLineAndNoFileLeft) 
 
     app::testing::ChildProcess tool(ZUVA_BIN_DIR "/zuva-file", args, dir.path(), {"LC_ALL=C"}, dir.file("stdout"),
                                     dir.file("stderr"));
-    // Well into the work (reading, filtering or writing) before the signal comes.
-    std::this_thread::sleep_for(700ms);
+    // The signal comes once the work has begun: the export's passing file holds
+    // lines; the others give no sign, so a moment after the start.
+    if (c.export_) {
+        const std::string part = input + ".txt.part";
+        for (int i = 0; i < 4000 && !(fs::exists(part) && fs::file_size(part) > 0); ++i) {
+            std::this_thread::sleep_for(5ms);
+        }
+    } else {
+        std::this_thread::sleep_for(300ms);
+    }
     ASSERT_TRUE(tool.running()) << "the conversion ended before the signal; stderr: " << readFile(dir.file("stderr"));
     tool.signal(c.signal);
     const auto signalled = std::chrono::steady_clock::now();
@@ -120,13 +129,15 @@ TEST_P(ZuvaFileStop, ASignalHalfWayEndsItWithinASecondWithOneLineAndNoFileLeft) 
 INSTANTIATE_TEST_SUITE_P(
     Conversions, ZuvaFileStop,
     ::testing::Values(
-        StopCase{"ExportOnSigterm", {"export", "FILE"}, SIGTERM, "zuva-file: FILE: stopped by SIGTERM; nothing exported"},
-        StopCase{"ExportOnSigint", {"export", "FILE"}, SIGINT, "zuva-file: FILE: stopped by SIGINT; nothing exported"},
-        // The same file thirty times over: some seconds of reading.
+        StopCase{"ExportOnSigterm", {"export", "FILE"}, SIGTERM, "zuva-file: FILE: stopped by SIGTERM; nothing exported",
+                 true},
+        StopCase{"ExportOnSigint", {"export", "FILE"}, SIGINT, "zuva-file: FILE: stopped by SIGINT; nothing exported",
+                 true},
+        // The same file a hundred times over: some seconds of reading.
         StopCase{"ReportOnSigterm",
                  [] {
                      std::vector<std::string> a{"report"};
-                     for (int i = 0; i < 30; ++i) a.push_back("FILE");
+                     for (int i = 0; i < 100; ++i) a.push_back("FILE");
                      return a;
                  }(),
                  SIGTERM,
