@@ -245,6 +245,8 @@ struct Interrupted {
 Interrupted interruptWithoutPort(const fs::path& dir, std::vector<std::string> args,
                                  std::vector<std::string> environment, int signal, const fs::path& ini) {
     args.insert(args.end(), {"--config", ini.string()});
+    // A file named by --config must exist; an empty one gives every default.
+    if (!fs::exists(ini)) std::ofstream{ini};
     environment.insert(environment.end(), {"XDG_RUNTIME_DIR=" + dir.string(), "LC_ALL=C"});
     testing::ChildProcess logger(ZUVA_BIN_DIR "/zuva-logger", args, dir.string(), environment,
                                  (dir / "logger.out").string(), (dir / "logger.err").string());
