@@ -41,6 +41,7 @@ using testing::readLines;
 struct RateCase {
     int rateIndex;
     int rate;
+    const char* program;  // zuva-logger --headless, or zuva-station
 };
 
 class HeadlessRecorder : public ::testing::TestWithParam<RateCase> {
@@ -62,7 +63,7 @@ TEST_P(HeadlessRecorder, RecordsEverySecondUntilSigtermAndShutsDownCleanly) {
     ASSERT_FALSE(port.empty()) << readFile(dir / "sim.err");
     EXPECT_EQ(port, (dir / "zuva-ports" / "e2e").string());
 
-    const testing::HeadlessRun run = testing::recordHeadlessFor(dir, env, port, c.rateIndex, 11s);
+    const testing::HeadlessRun run = testing::recordHeadlessFor(dir, env, port, c.rateIndex, 11s, c.program);
     ASSERT_TRUE(run.ranToTheEnd) << readFile(dir / "logger.err");
     ASSERT_EQ(run.exitCode, 0) << readFile(dir / "logger.err");
     sim.signal(SIGTERM);
@@ -143,9 +144,11 @@ TEST_P(HeadlessRecorder, RecordsEverySecondUntilSigtermAndShutsDownCleanly) {
     EXPECT_NE(settings.find("\nStart=Yes\n"), std::string::npos) << settings;
 }
 
-INSTANTIATE_TEST_SUITE_P(Rates, HeadlessRecorder, ::testing::Values(RateCase{6, 64}, RateCase{8, 256}),
+INSTANTIATE_TEST_SUITE_P(Rates, HeadlessRecorder, ::testing::Values(RateCase{6, 64, "zuva-logger"}, RateCase{8, 256, "zuva-station"}),
                          [](const ::testing::TestParamInfo<RateCase>& row) {
-                             return std::to_string(row.param.rate) + "Hz";
+                             std::string program = row.param.program;
+                             program.erase(program.find('-'), 1);
+                             return std::to_string(row.param.rate) + "Hz_" + program;
                          });
 
 // The output directory goes away during the run (a drive unmounted) and comes back:
