@@ -5,7 +5,7 @@
 set(CPACK_GENERATOR DEB)
 set(CPACK_PACKAGE_NAME zuva-logger)
 set(CPACK_PACKAGE_VENDOR "zuva-logger developers")
-set(CPACK_PACKAGE_CONTACT "zuva-logger developers <zuva-logger@localhost>")
+set(CPACK_PACKAGE_CONTACT "${ZUVA_PACKAGE_MAINTAINER}")
 set(CPACK_PACKAGE_VERSION ${ZUVA_VERSION})
 set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
 set(CPACK_PACKAGE_DIRECTORY ${CMAKE_BINARY_DIR}/packages)
@@ -20,32 +20,29 @@ set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 set(CPACK_DEBIAN_PACKAGE_GENERATE_SHLIBS OFF)
 set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)
-set(CPACK_DEBIAN_PACKAGE_HOMEPAGE "")
 set(CPACK_DEBIAN_COMPRESSION_TYPE xz)
-
-# Package names are the component names.
-foreach(package ${ZUVA_PACKAGES})
-  string(TOUPPER ${package} upper)
-  string(REPLACE "-" "_" upper ${upper})
-  set(CPACK_DEBIAN_${upper}_PACKAGE_NAME ${package})
-endforeach()
 
 set(dist ${PROJECT_SOURCE_DIR}/dist)
 
-set(CPACK_DEBIAN_ZUVA-STATION_PACKAGE_NAME zuva-station)
+# Each package is named as its component (not "zuva-logger-<component>").
+foreach(package ${ZUVA_PACKAGES})
+  string(TOUPPER ${package} upper)
+  set(CPACK_DEBIAN_${upper}_PACKAGE_NAME ${package})
+endforeach()
 set(CPACK_COMPONENT_ZUVA-STATION_DESCRIPTION
     "ZUVA-7k magnetometer station recorder (headless)\n\
-zuva-station records the ZUVA-7k three-component magnetometer without windows:\n\
-it configures the VEK-Unit over RS-232, receives 256 frames a second and records\n\
-one binary record per second into rotating data files, with IAGA-2002 products,\n\
-daily reports and MQTT publishing. It runs unattended as the systemd service\n\
-zuva-station@NAME with its settings in /etc/zuva-station/NAME.ini and its data\n\
-under /srv/zuva. Also zuva-file, to look into and convert the data files.")
+zuva-station records the ZUVA-7k three-component magnetometer without\n\
+windows: it configures the VEK-Unit over RS-232, receives 256 frames a\n\
+second and records one binary record per second into rotating data files,\n\
+with IAGA-2002 products, daily reports and MQTT publishing. It runs\n\
+unattended as the systemd service zuva-station@NAME with its settings in\n\
+/etc/zuva-station/NAME.ini and its data under /srv/zuva. Also zuva-file,\n\
+to look into and convert the data files.")
 set(CPACK_DEBIAN_ZUVA-STATION_PACKAGE_DEPENDS "systemd")
 set(CPACK_DEBIAN_ZUVA-STATION_PACKAGE_RECOMMENDS "logrotate")
 set(CPACK_DEBIAN_ZUVA-STATION_PACKAGE_SUGGESTS "zuva-sim, mosquitto-clients")
 set(CPACK_DEBIAN_ZUVA-STATION_PACKAGE_CONTROL_EXTRA
-    ${dist}/station/postinst ${dist}/station/prerm ${dist}/station/postrm ${dist}/debian/zuva-station.conffiles)
+    ${dist}/station/postinst ${dist}/station/prerm ${dist}/station/postrm ${dist}/station/conffiles)
 
 set(CPACK_COMPONENT_ZUVA-LOGGER_DESCRIPTION
     "ZUVA-7k magnetometer data logger with live charts\n\

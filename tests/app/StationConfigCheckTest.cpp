@@ -171,7 +171,7 @@ INSTANTIATE_TEST_SUITE_P(
         FileFault{"CaFileMissing", "CaFile=", "CaFile=/nonexistent/ca.pem\n#",
                   "site.ini:23: error: Mqtt CaFile /nonexistent/ca.pem cannot be read: No such file or directory; "
                   "publishing to 127.0.0.1:8883 is off"}),
-    [](const ::testing::TestParamInfo<FileFault>& info) { return std::string(info.param.name); });
+    [](const ::testing::TestParamInfo<FileFault>& row) { return std::string(row.param.name); });
 
 TEST_F(StationConfigCheckTest, APasswordFileOthersMayReadIsRefused) {
     fs::permissions(password, fs::perms::group_read | fs::perms::others_read, fs::perm_options::add);

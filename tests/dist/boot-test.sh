@@ -27,7 +27,7 @@ started=$(date +%s)
 tarball=$work/root.tar
 if [ ! -f "$tarball" ] || [ -n "$(find "$tarball" -mtime +7)" ]; then
   echo "making a Debian 12 root with mmdebstrap"
-  mmdebstrap --quiet --variant=minbase --include=systemd,systemd-sysv,dbus bookworm "$tarball.part"
+  mmdebstrap --quiet --format=tar --variant=minbase --include=systemd,systemd-sysv,dbus bookworm "$tarball.part"
   mv "$tarball.part" "$tarball"
 fi
 root_seconds=$(($(date +%s) - started))

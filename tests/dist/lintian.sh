@@ -8,7 +8,7 @@ here=$(cd "$(dirname "$0")" && pwd)
 command -v lintian > /dev/null || { echo "lintian is not installed (./scripts/deps)"; exit 1; }
 status=0
 for deb in $(ls "$dir"/zuva-*.deb | sort -V); do
-  output=$(lintian --no-tag-display-limit "$deb" 2>&1)
+  output=$(lintian --tag-display-limit 0 "$deb" 2>&1)
   echo "== $(basename "$deb")"
   [ -n "$output" ] && echo "$output"
   if grep -q '^E:' <<<"$output"; then echo "FAIL: lintian errors in $(basename "$deb")"; status=1; fi

@@ -69,8 +69,9 @@ protected:
     fs::path dir;
 };
 
+// The man pages the units name are installed by the packages (checked there), not here.
 TEST_F(UnitFile, SystemdAnalyzeVerifyAcceptsTheUnitWithoutAWord) {
-    const auto [status, output] = run("cd '" + dir.string() + "' && systemd-analyze verify ./" +
+    const auto [status, output] = run("cd '" + dir.string() + "' && systemd-analyze verify --man=no ./" +
                                       instance("site").filename().string());
     EXPECT_EQ(status, 0) << output;
     EXPECT_EQ(output, "");
@@ -80,7 +81,7 @@ TEST_F(UnitFile, TheVerificationCatchesAMistake) {
     // The check above would also pass if systemd-analyze said nothing about anything.
     const std::string missing = (dir / "no-such-program").string();
     const auto [status, output] =
-        run("cd '" + dir.string() + "' && systemd-analyze verify ./" + instance("bad", missing).filename().string());
+        run("cd '" + dir.string() + "' && systemd-analyze verify --man=no ./" + instance("bad", missing).filename().string());
     EXPECT_NE(status, 0) << output;
     EXPECT_NE(output.find("Command " + missing + " is not executable"), std::string::npos) << output;
 }
@@ -99,7 +100,7 @@ TEST_F(UnitFile, TheCollectorsUnitIsAcceptedAndSandboxed) {
         std::regex_replace(readFile(kCollectorUnit), std::regex("/usr/bin/zuva-collect"), ZUVA_BIN_DIR "/zuva-collect");
     const fs::path unit = dir / "zuva-collect.service";
     std::ofstream(unit) << text;
-    const auto [status, output] = run("cd '" + dir.string() + "' && systemd-analyze verify ./zuva-collect.service");
+    const auto [status, output] = run("cd '" + dir.string() + "' && systemd-analyze verify --man=no ./zuva-collect.service");
     EXPECT_EQ(status, 0) << output;
     EXPECT_EQ(output, "");
     const double level = exposure(unit);
