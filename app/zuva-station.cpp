@@ -11,6 +11,7 @@
 // line for each problem; the unit runs it before each start.
 
 #include <cstdio>
+#include <cstdlib>
 #include <exception>
 #include <string>
 #include <vector>
@@ -28,10 +29,15 @@ constexpr const char* kProgram = "zuva-station";
 
 // Exit status 0 when nothing is wrong; 1 for any problem, or with --before-start
 // for faults of the file alone (warnings about the port or directory still printed).
+// Under the service manager (standard error is the journal) each line carries its
+// severity, as the station's own lines do: errors and warnings show with -p warning.
 int checkConfig(const std::string& path, bool beforeStart) {
     const auto findings = zuva::app::StationConfigCheck::check(path);
+    const char* journal = std::getenv("JOURNAL_STREAM");
+    const bool toJournal = journal != nullptr && *journal != '\0';
     for (const auto& finding : findings) {
-        std::fprintf(stderr, "%s\n", zuva::app::StationConfigCheck::format(path, finding).c_str());
+        const char* severity = !toJournal ? "" : finding.fault ? "<3>" : "<4>";
+        std::fprintf(stderr, "%s%s\n", severity, zuva::app::StationConfigCheck::format(path, finding).c_str());
     }
     if (findings.empty()) {
         std::printf("%s: no problems found\n", path.c_str());

@@ -44,6 +44,10 @@ struct RateCase {
     const char* program;  // zuva-logger --headless, or zuva-station
 };
 
+std::ostream& operator<<(std::ostream& out, const RateCase& c) {
+    return out << c.program << " at " << c.rate << " Hz (SamplingRate=" << c.rateIndex << ")";
+}
+
 class HeadlessRecorder : public ::testing::TestWithParam<RateCase> {
 protected:
     void SetUp() override {

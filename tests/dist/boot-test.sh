@@ -67,7 +67,8 @@ timeout --kill-after=30 1300 systemd-nspawn -D "$root" --boot --register=no --ke
 boot_seconds=$(($(date +%s) - boot_started))
 
 cp -r "$root/results" "$work/results"
-cat "$work/results/log" 2>/dev/null | sed 's/^/  | /' | tail -n 400
+sed 's/^/  log | /' "$work/results/log" 2>/dev/null | tail -n 300
+sed 's/^/  journal | /' "$work/results/journal.txt" 2>/dev/null | tail -n 80
 echo "figure: making the root: ${root_seconds} s"
 echo "figure: the container from boot to power-off: ${boot_seconds} s"
 grep -h '^figure:' "$work/results/summary" 2>/dev/null || true

@@ -41,7 +41,8 @@ check "user zuva in group dialout" bash -c 'id -nG zuva | grep -qw dialout'
 check "user zuva-collect" id zuva-collect
 check "/srv/zuva made" test -d /srv/zuva
 check "man zuva-station and zuva.ini(5) installed" test -f /usr/share/man/man1/zuva-station.1.gz -a -f /usr/share/man/man5/zuva.ini.5.gz
-check "the station's unit passes systemd-analyze verify" systemd-analyze verify /lib/systemd/system/zuva-station@.service
+# (minbase has no man command: the man pages the unit names are checked above.)
+check "the station's unit passes systemd-analyze verify" systemd-analyze verify --man=no /lib/systemd/system/zuva-station@.service
 
 # The simulated instrument, as user zuva, registered in a ports directory the station
 # is told about (a virtual port; a real one would be /dev/serial/by-id/...).
@@ -95,6 +96,8 @@ kill "$sub" 2>/dev/null
 printf '[Config]\nGian=1\n' > /etc/zuva-station/bad.ini
 check "a faulty settings file stops the start" bash -c '! systemctl start zuva-station@bad.service'
 check "the journal names the fault" bash -c "journalctl -u zuva-station@bad.service --no-pager | grep -q 'unknown key Gian in \[Config\]; the nearest known one is Gain'"
+sleep 8
+check "a refused settings file is not retried" test "$(systemctl show -P NRestarts zuva-station@bad.service)" = 0
 systemctl reset-failed zuva-station@bad.service || true
 
 sleep 10
@@ -112,7 +115,15 @@ check "the MQTT queue is kept across the upgrade" test -d /var/lib/zuva-station/
 systemctl stop "$station"
 for f in /srv/zuva/site/*.zuv; do zuva-file info "$f"; done > /results/info.txt
 cat /results/info.txt
-missing=$(awk '/^Gaps:/ {gsub(/\(/, "", $3); s += $3} END {print s + 0}' /results/info.txt)
+# The restart begins a new data file (named after its first second, as every start
+# does): the seconds missing are those inside each file and those between the last
+# record of one file and the first of the next.
+missing=$(awk '
+  function seconds(text,  t) { split(text, t, ":"); return t[1] * 3600 + t[2] * 60 + t[3] }
+  /^Gaps:/ { gsub(/\(/, "", $3); inside += $3 }
+  /^First record:/ { if (seen) { d = seconds($3) - last - 1; if (d < 0) d += 86400; between += d } }
+  /^Last record:/ { last = seconds($3); seen = 1 }
+  END { print inside + between }' /results/info.txt)
 figure "recording gap across the upgrade: ${missing} s missing (1 Hz, $(grep -c '^Records' /results/info.txt) data file(s), $(awk '/^Records:/ {s += $2} END {print s}' /results/info.txt) records)"
 check "the gap is at most the restart time (10 s)" test "$missing" -le 10
 journalctl -u "$station" -u zuva-station@bad.service --no-pager > /results/journal.txt

@@ -111,7 +111,7 @@ TEST_F(UnitFile, TheCollectorsUnitIsAcceptedAndSandboxed) {
 TEST(UnitFileText, IsANotifyServiceWithWatchdogRestartAndSandbox) {
     const std::string text = readFile(kUnit);
     for (const char* line :
-         {"Type=notify", "WatchdogSec=60", "Restart=on-failure", "ProtectSystem=strict", "NoNewPrivileges=yes",
+         {"Type=notify", "WatchdogSec=60", "Restart=on-abnormal", "ProtectSystem=strict", "NoNewPrivileges=yes",
           "User=zuva", "Group=zuva", "StateDirectory=zuva-station/%i", "WorkingDirectory=/var/lib/zuva-station/%i",
           "ReadWritePaths=/srv/zuva /etc/zuva-station",
           "ExecStartPre=/usr/bin/zuva-station --check-config /etc/zuva-station/%i.ini --before-start",
