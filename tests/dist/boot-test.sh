@@ -2,12 +2,13 @@
 # The packages on a fresh Debian 12 booted under systemd in a container: a root made by
 # mmdebstrap, booted with systemd-nspawn, where a unit of this test runs
 # station-in-container.sh and powers off. Nothing is installed on this machine.
-#   boot-test.sh PACKAGES_DIR WORK_DIR
+#   boot-test.sh PACKAGES_DIR WORK_DIR [BUILD_DIR]
 # The root is kept as WORK_DIR/root.tar for a week, so that a second run saves the
 # download; the results (the script's log, the journal, the figures) stay in WORK_DIR.
 set -euo pipefail
 packages=$(realpath "$1")
 work=$(realpath -m "$2")
+build_dir=$(realpath -m "${3:-$(dirname "$0")/../../build}")
 here=$(cd "$(dirname "$0")" && pwd)
 source_dir=$(cd "$here/../.." && pwd)
 
@@ -22,15 +23,18 @@ rm -rf "$root" "$work/results"
 started=$(date +%s)
 
 # A newer package of the same build, for the upgrade while recording.
-"$source_dir/scripts/package" --no-build --out "$work/next" --version-extra 1 > "$work/next.log"
+"$source_dir/scripts/package" --no-build --build-dir "$build_dir" --out "$work/next" --version-extra 1 > "$work/next.log"
+root_started=$(date +%s)
+cached="from the cache"
 
 tarball=$work/root.tar
 if [ ! -f "$tarball" ] || [ -n "$(find "$tarball" -mtime +7)" ]; then
   echo "making a Debian 12 root with mmdebstrap"
+  cached="mmdebstrap"
   mmdebstrap --quiet --format=tar --variant=minbase --include=systemd,systemd-sysv,dbus bookworm "$tarball.part"
   mv "$tarball.part" "$tarball"
 fi
-root_seconds=$(($(date +%s) - started))
+root_seconds=$(($(date +%s) - root_started))
 mkdir -p "$root"
 tar -C "$root" -xf "$tarball"
 
@@ -69,7 +73,7 @@ boot_seconds=$(($(date +%s) - boot_started))
 cp -r "$root/results" "$work/results"
 sed 's/^/  log | /' "$work/results/log" 2>/dev/null | tail -n 300
 sed 's/^/  journal | /' "$work/results/journal.txt" 2>/dev/null | tail -n 80
-echo "figure: making the root: ${root_seconds} s"
+echo "figure: the Debian 12 root ($cached): ${root_seconds} s"
 echo "figure: the container from boot to power-off: ${boot_seconds} s"
 grep -h '^figure:' "$work/results/summary" 2>/dev/null || true
 grep -h '^check:' "$work/results/summary" 2>/dev/null || true
