@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cerrno>
 #include <cstring>
 #include <map>
@@ -52,6 +53,13 @@ const std::vector<std::pair<std::string, std::vector<std::string>>>& knownSectio
     return sections;
 }
 
+// Section and key names are matched without regard to letter case, as the file is read.
+std::string lowered(std::string_view name) {
+    std::string out;
+    for (char c : name) out += static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return out;
+}
+
 bool sameName(std::string_view a, std::string_view b) {
     return a.size() == b.size() && settings::NearestName::distance(a, b) == 0;
 }
@@ -92,9 +100,7 @@ void checkNames(std::string_view text, std::vector<Finding>& findings,
     bool currentRepeated = false;
     settings::IniText::forEachEntry(text, [&](const settings::IniText::Entry& e) {
         if (e.key.empty()) {
-            std::string lowered;
-            for (char c : e.section) lowered += static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-            currentRepeated = !seenSections.insert(lowered).second;
+            currentRepeated = !seenSections.insert(lowered(e.section)).second;
             current = std::string(e.section);
             currentKnown = keysOf(e.section) != nullptr;
             if (!currentKnown) {
@@ -127,10 +133,7 @@ void checkNames(std::string_view text, std::vector<Finding>& findings,
             }
             return;
         }
-        const std::string id = current + "/" + *known;
-        std::string lowered;
-        for (char c : id) lowered += static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-        if (!lines.emplace(lowered, e.line).second) {
+        if (!lines.emplace(lowered(current + "/" + *known), e.line).second) {
             findings.push_back({true, e.line, *known + " is given a second time in [" + current +
                                                   "]; only the first is read"});
         }
@@ -138,9 +141,8 @@ void checkNames(std::string_view text, std::vector<Finding>& findings,
 }
 
 // The line of a key, 0 when unknown.
-std::size_t lineFor(const std::map<std::string, std::size_t>& lines, std::string id) {
-    for (char& c : id) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    const auto it = lines.find(id);
+std::size_t lineFor(const std::map<std::string, std::size_t>& lines, const std::string& id) {
+    const auto it = lines.find(lowered(id));
     return it == lines.end() ? 0 : it->second;
 }
 
