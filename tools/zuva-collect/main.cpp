@@ -25,6 +25,7 @@
 #include "network/CollectorSettings.h"
 #include "network/MqttConnection.h"
 #include "network/StatusBoard.h"
+#include "zuva/ZuvaVersion.h"
 
 namespace {
 
@@ -32,6 +33,7 @@ void usage(std::FILE* to) {
     std::fputs(
         "usage: zuva-collect --config PATH --out DIR\n"
         "       zuva-collect --config PATH --status\n"
+        "       zuva-collect --help | --version\n"
         "  --config PATH  settings file with the broker in section [Mqtt] (Host, Port, Username,\n"
         "                 Password or PasswordFile, CaFile, ClientId) and [Collector] Share\n"
         "  --out DIR      the archive: DIR/<code>/ gets each station's IAGA-2002 day files\n"
@@ -126,6 +128,9 @@ int main(int argc, char** argv) {
             status = true;
         } else if (arg == "-h" || arg == "--help") {
             usage(stdout);
+            return 0;
+        } else if (arg == "--version") {
+            std::printf("zuva-collect %s\n", zuva::kVersion);
             return 0;
         } else {
             std::fprintf(stderr, "zuva-collect: unknown argument '%s'\n", arg.c_str());

@@ -23,6 +23,7 @@
 #include "recording/LocaleFormats.h"
 #include "recording/LogSink.h"
 #include "recording/PosixFile.h"
+#include "zuva/ZuvaVersion.h"
 #include "recording/TimeEncodeError.h"
 #include "tools/zuva-file/ReportCommand.h"
 #include "tools/zuva-file/IagaCommand.h"
@@ -49,13 +50,14 @@ std::string timeText(int secondOfDay) {
     return text;
 }
 
-void usage() {
-    std::fprintf(stderr,
+void usage(std::FILE* to = stderr) {
+    std::fprintf(to,
                  "usage: zuva-file info FILE\n"
                  "       zuva-file export FILE\n"
                  "       zuva-file report FILE...\n"
                  "       zuva-file iaga [--config PATH] [--interval second|minute] [--out DIR] FILE...\n"
-                 "       zuva-file iaga --check FILE...\n");
+                 "       zuva-file iaga --check FILE...\n"
+                 "       zuva-file --help | --version\n");
 }
 
 void printSummary(const DataFileSummary& s, std::uint64_t tailBytes) {
@@ -174,6 +176,14 @@ int exportText(const std::string& name, const DataFileHeaderScan& scan, LogSink&
 
 int main(int argc, char** argv) {
     zuva::tools::StopSignal::install();
+    if (argc == 2 && (std::string(argv[1]) == "--help" || std::string(argv[1]) == "-h")) {
+        usage(stdout);
+        return kOk;
+    }
+    if (argc == 2 && std::string(argv[1]) == "--version") {
+        std::printf("zuva-file %s\n", zuva::kVersion);
+        return kOk;
+    }
     if (argc >= 3 && std::string(argv[1]) == "report") return zuva::tools::runReport({argv + 2, argv + argc});
     if (argc >= 2 && std::string(argv[1]) == "iaga") return zuva::tools::iagaCommand(argc - 1, argv + 1);
     if (argc != 3) {
