@@ -90,8 +90,6 @@ public:
 private:
     // The cursor after the size and type of the record at `at`, bounded by its size.
     CdfCursor record(std::uint64_t at, std::int32_t type, const char* what) {
-        if (!visited_.insert(at).second)
-            throw CdfError(std::string(what) + " at byte " + std::to_string(at) + " is reached twice (a loop)");
         CdfCursor c(bytes_, at);
         const std::uint64_t size = c.u64();
         const std::int32_t t = c.i32();
@@ -101,6 +99,8 @@ private:
         if (size < 12 || !CdfCursor(bytes_, at).fits(size))
             throw CdfError(std::string(what) + " at byte " + std::to_string(at) + " has the size " +
                            std::to_string(size) + ", which does not fit the file");
+        if (!visited_.insert(at).second)
+            throw CdfError(std::string(what) + " at byte " + std::to_string(at) + " is reached twice (a loop)");
         return CdfCursor(bytes_.substr(0, static_cast<std::size_t>(at + size)), at + 12);
     }
 
