@@ -174,16 +174,8 @@ ImagCdfDay imagCdfDay(const IagaHeader& header, const settings::StationSettings&
         for (std::size_t k = 0; k < samples; ++k) series[k] = columnValue(values, fourth, k, c);
         d.values.push_back(std::move(series));
     }
-    ImagCdfMetadata& m = d.metadata;
-    m.observatoryName = header.stationName;
-    m.institution = header.source;
-    m.latitude = IagaStationHeader::degrees(header.latitude);
-    m.longitude = IagaStationHeader::degrees(header.longitude);
-    m.elevation = IagaStationHeader::metres(header.elevation);
-    m.publicationLevel = ImagCdfFormat::publicationLevel(header.dataType);
-    m.publicationDate = now;
-    m.vectorSensOrient = header.orientation;
-    m.termsOfUse = station.termsOfUse;
+    d.metadata = ImagCdfFormat::metadataFrom(header, now);
+    d.metadata.termsOfUse = station.termsOfUse;
     return d;
 }
 

@@ -152,16 +152,8 @@ ImagCdfDay ImagCdfDayFiles::content(const Day& d, Interval interval) const {
         day.values[1][k] = values[k].y;
         day.values[2][k] = values[k].z;
     }
-    ImagCdfMetadata& m = day.metadata;
-    m.observatoryName = station_.name;
-    m.institution = station_.institute;
-    m.latitude = IagaStationHeader::degrees(h.latitude);
-    m.longitude = IagaStationHeader::degrees(h.longitude);
-    m.elevation = IagaStationHeader::metres(h.elevation);
-    m.publicationLevel = ImagCdfFormat::publicationLevel(station_.dataType);
-    m.publicationDate = services_.now ? services_.now() : 0;
-    m.vectorSensOrient = station_.orientation;
-    m.termsOfUse = station_.termsOfUse;
+    day.metadata = ImagCdfFormat::metadataFrom(h, services_.now ? services_.now() : 0);
+    day.metadata.termsOfUse = station_.termsOfUse;
     return day;
 }
 

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdio>
 
+#include "products/IagaStationHeader.h"
 #include "products/cdf/Tt2000.h"
 #include "recording/UtcCalendar.h"
 
@@ -63,6 +64,19 @@ std::pair<double, double> ImagCdfFormat::validRange(char element) {
         case 'S': return {0.0, 79999.0};
         default: return {-79999.0, 79999.0};
     }
+}
+
+ImagCdfMetadata ImagCdfFormat::metadataFrom(const IagaHeader& header, std::int64_t now) {
+    ImagCdfMetadata m;
+    m.observatoryName = header.stationName;
+    m.institution = header.source;
+    m.latitude = IagaStationHeader::degrees(header.latitude);
+    m.longitude = IagaStationHeader::degrees(header.longitude);
+    m.elevation = IagaStationHeader::metres(header.elevation);
+    m.publicationLevel = publicationLevel(header.dataType);
+    m.publicationDate = now;
+    m.vectorSensOrient = header.orientation;
+    return m;
 }
 
 cdf::CdfFile ImagCdfFormat::toCdf(const ImagCdfDay& day, const cdf::LeapSecondTable& leaps) {

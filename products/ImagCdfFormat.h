@@ -3,6 +3,7 @@
 #include <stdexcept>
 #include <string>
 
+#include "products/IagaHeader.h"
 #include "products/ImagCdfDay.h"
 #include "products/cdf/CdfTypes.h"
 #include "products/cdf/LeapSecondTable.h"
@@ -36,6 +37,9 @@ public:
     static std::string units(char element);
     // The range a value of the element may take: nT of a component, a total field, angles.
     static std::pair<double, double> validRange(char element);
+
+    // What an IAGA-2002 header says of the observatory, as ImagCDF metadata published at `now`.
+    static ImagCdfMetadata metadataFrom(const IagaHeader& header, std::int64_t now);
 
     // Throws ImagCdfError for a day whose series do not match its elements or length.
     static cdf::CdfFile toCdf(const ImagCdfDay& day, const cdf::LeapSecondTable& leaps);
