@@ -174,7 +174,7 @@ private:
             const std::uint64_t bytes = static_cast<std::uint64_t>(numElems) * elementSize(t);
             decode(c.take(bytes), t, static_cast<std::uint64_t>(numElems), v.text, v.reals, v.integers);
             if (type == 5 && a.global) {
-                if (static_cast<std::size_t>(num) > a.entries.size() + 1000000)
+                if (num >= (1 << 16))
                     throw CdfError("attribute " + a.name + ": entry number " + std::to_string(num) + " out of reach");
                 if (a.entries.size() <= static_cast<std::size_t>(num)) a.entries.resize(static_cast<std::size_t>(num) + 1);
                 a.entries[static_cast<std::size_t>(num)] = std::move(v);
@@ -218,7 +218,12 @@ private:
                 throw CdfError("variable " + v.name + " is compressed with type " + std::to_string(cType) + "; only GZIP (5) is read");
         }
         const std::uint64_t records = maxRec < 0 ? 0 : static_cast<std::uint64_t>(maxRec) + 1;
-        if (records * size > CdfReader::kMaxSize) throw CdfError("variable " + v.name + " claims too many records");
+        // The records must fit the file (GZIP shrinks them 64 times at most here), so that
+        // a damaged MaxRec cannot make the reader take memory it has no data for.
+        const std::uint64_t room = compressed ? std::min<std::uint64_t>(CdfReader::kMaxSize, 64 * bytes_.size())
+                                              : bytes_.size();
+        if (records * size > room)
+            throw CdfError("variable " + v.name + " claims " + std::to_string(records) + " records, more than the file holds");
         std::string data(records * size, '\0');
         std::vector<bool> have(records, false);
         readIndex(vxrHead, v.name, compressed, size, data, have);
@@ -311,8 +316,10 @@ CdfFile CdfReader::parse(std::string_view bytes) {
     ccr.i32();  // rfuA
     if (ccrSize < 32 || !CdfCursor(bytes, 8).fits(ccrSize)) throw CdfError("the CCR's size does not fit the file");
     CdfCursor cpr(bytes, cprAt);
-    cpr.u64();
+    const std::uint64_t cprSize = cpr.u64();
     if (cpr.i32() != 11) throw CdfError("no CPR at byte " + std::to_string(cprAt));
+    if (cprSize < 24 || !CdfCursor(bytes, cprAt).fits(cprSize))
+        throw CdfError("the CPR at byte " + std::to_string(cprAt) + " does not fit the file");
     const std::int32_t cType = cpr.i32();
     if (cType != kGzipType) throw CdfError("compression type " + std::to_string(cType) + "; only GZIP (5) is read");
     if (uSize > kMaxSize) throw CdfError("uncompressed size " + std::to_string(uSize) + " is too large");

@@ -68,7 +68,13 @@ TEST_F(ArchiveImagCdfTest, WritesADayWhenTheNextBeginsAndAgainWhenLateValuesHave
     EXPECT_EQ(cdf.filesWritten(), 2u);
     EXPECT_EQ(read("abc/abc_20260314_pt1s_1.cdf").values[0][12], 4.5);
     const auto leaps = products::cdf::LeapSecondTable::builtIn();
-    EXPECT_TRUE(products::ImagCdfChecker::checkFile(dir.file("abc/abc_20260314_pt1s_1.cdf"), leaps).empty());
+    // The station sent no position: ImagCDF's "not known" for it, a warning only.
+    std::vector<std::string> lines;
+    for (const auto& v : products::ImagCdfChecker::checkFile(dir.file("abc/abc_20260314_pt1s_1.cdf"), leaps))
+        lines.push_back((v.warning ? "warning: " : "") + v.message);
+    EXPECT_EQ(lines, (std::vector<std::string>{"warning: Latitude is not known (99999.0)",
+                                               "warning: Longitude is not known (99999.0)",
+                                               "warning: Elevation is not known (99999.0)"}));
     for (const std::string& l : log) EXPECT_EQ(l.rfind("Leap seconds: ", 0), 0u) << l;
 }
 

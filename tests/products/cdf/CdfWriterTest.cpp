@@ -252,5 +252,32 @@ TEST(CdfReader, RefusesFilesThatDoNotFitWithTheReason) {
     EXPECT_EQ(refusal(z), "GZIP data damaged");
 }
 
+// Every truncation and a few thousand damaged copies of a file: each is read or refused
+// with a CdfError, never a crash or a different exception.
+TEST(CdfReader, DamagedFilesAreReadOrRefusedNeverMore) {
+    for (const auto compression : {CdfWriter::Compression::None, CdfWriter::Compression::GzipFile}) {
+        const std::string good = CdfWriter::bytes(richFile(), compression);
+        std::size_t refused = 0;
+        for (std::size_t n = 0; n < good.size(); ++n) {
+            try {
+                CdfReader::parse(std::string_view(good).substr(0, n));
+            } catch (const CdfError&) {
+                ++refused;
+            }
+        }
+        EXPECT_EQ(refused, good.size()) << "a cut file is always refused";
+        std::uint32_t seed = 12345;
+        const auto next = [&seed] { return seed = seed * 1664525u + 1013904223u; };
+        for (int round = 0; round < 3000; ++round) {
+            std::string damaged = good;
+            for (int k = 0; k < 4; ++k) damaged[next() % damaged.size()] = static_cast<char>(next() >> 24);
+            try {
+                CdfReader::parse(damaged);
+            } catch (const CdfError&) {
+            }
+        }
+    }
+}
+
 }  // namespace
 }  // namespace zuva::products::cdf
