@@ -10,6 +10,7 @@
 #include "NetworkTempDir.h"
 #include "network/ArchiveImagCdf.h"
 #include "network/CollectorArchive.h"
+#include "network/CollectorSettings.h"
 #include "network/ImpfPayload.h"
 #include "products/ImagCdfChecker.h"
 #include "products/ImagCdfFormat.h"
@@ -85,6 +86,20 @@ TEST_F(ArchiveImagCdfTest, FinishWritesLateValuesThatHaveNotSettled) {
     cdf.finish();
     EXPECT_EQ(read("abc/abc_20260314_pt1s_1.cdf").values[0][11], 7.0);
     EXPECT_FALSE(std::filesystem::exists(dir.file("abc/abc_20260315_pt1s_1.cdf")));
+}
+
+TEST(CollectorSettingsImagCdf, ImagCdfAndItsCompressionAreSwitchedOnWithYes) {
+    NetworkTempDir dir;
+    std::vector<std::string> problems;
+    testing::writeText(dir.file("c.ini"), "[Mqtt]\nHost=broker\nUsername=c1\n[Collector]\nImagCdf=yes\nImagCdfGzip=Yes\n");
+    const auto on = CollectorSettings::read(settings::SettingsFile(dir.file("c.ini")), problems);
+    EXPECT_TRUE(on.imagCdf);
+    EXPECT_TRUE(on.imagCdfGzip);
+    testing::writeText(dir.file("d.ini"), "[Mqtt]\nHost=broker\nUsername=c1\n[Collector]\nImagCdf=1\n");
+    const auto off = CollectorSettings::read(settings::SettingsFile(dir.file("d.ini")), problems);
+    EXPECT_FALSE(off.imagCdf);
+    EXPECT_FALSE(off.imagCdfGzip);
+    EXPECT_TRUE(problems.empty());
 }
 
 }  // namespace

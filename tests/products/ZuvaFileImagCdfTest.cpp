@@ -13,6 +13,7 @@
 
 #include "ImagCdfTestSupport.h"
 #include "ProductsTestDir.h"
+#include "ZuvTestFiles.h"
 #include "products/IagaFileReader.h"
 #include "products/IagaFormat.h"
 #include "products/cdf/JcdfList.h"
@@ -179,6 +180,32 @@ TEST_F(ZuvaFileImagCdf, ADayOfSecondsGoesToImagCdfAndBackUnchanged) {
         }
     }
     EXPECT_EQ(missing, 24u);  // F at the full hours
+}
+
+TEST_F(ZuvaFileImagCdf, ConvertsRecordedDataFilesWithTheStationsSettings) {
+    testing::writeZuv(dir.file("20260314120000.zuv"), kDay + 43200, 16, 200,
+                      [](double t) { return 1000.0 + 5.0 * std::sin((t - kDay) / 50.0); });
+    writeText(dir.file("zuva.ini"),
+              "[Station]\nIagaCode=abc\nName=Abc Valley\nInstitute=Zuva Institute\nLatitude=48.118\n"
+              "Longitude=11.517\nElevation=545\nDataType=quasi-definitive\nImagCdfGzip=Yes\n");
+    const ToolRun made = run("imagcdf --config zuva.ini 20260314120000.zuv");
+    ASSERT_EQ(made.status, 0) << made.err;
+    EXPECT_EQ(made.out, "./abc_20260314_pt1s_3.cdf\n./abc_20260314_pt1m_3.cdf\n");
+    EXPECT_EQ(readText(dir.file("abc_20260314_pt1s_3.cdf")).substr(4, 4), std::string("\xCC\xCC\x00\x01", 4));
+    const ToolRun check = run("imagcdf --check abc_20260314_pt1s_3.cdf abc_20260314_pt1m_3.cdf");
+    EXPECT_EQ(check.status, 0);
+    EXPECT_EQ(check.out, "abc_20260314_pt1s_3.cdf: ok\nabc_20260314_pt1m_3.cdf: ok\n");
+    const auto listing = cdf::testing::jcdfList(dir.file("abc_20260314_pt1s_3.cdf"));
+    ASSERT_EQ(listing.status, 0) << listing.err;
+    const testing::JcdfContent c = testing::parseJcdf(listing.out);
+    EXPECT_EQ(c.globals.at("ElementsRecorded"), std::vector<std::string>{"XYZ"});
+    EXPECT_EQ(c.globals.at("PublicationLevel"), std::vector<std::string>{"3"});
+    const auto& x = c.values.at("GeomagneticFieldX");
+    ASSERT_EQ(x.size(), 86400u);
+    EXPECT_EQ(x[43199], "99999.0");
+    // 12:01:40, well inside the recording: the filtered field to a few pT.
+    EXPECT_NEAR(std::strtod(x[43300].c_str(), nullptr), 1000.0 + 5.0 * std::sin(43300.0 / 50.0), 0.01);
+    EXPECT_NEAR(std::strtod(c.values.at("GeomagneticFieldY")[43300].c_str(), nullptr), -1000.0 - 5.0 * std::sin(43300.0 / 50.0), 0.01);
 }
 
 TEST_F(ZuvaFileImagCdf, CheckRefusesWhatIsNotImagCdfAndGivesTheUsage) {
