@@ -1,5 +1,7 @@
 #include "network/ArchiveImagCdf.h"
 
+#include <sys/stat.h>
+
 #include <cmath>
 #include <cstring>
 #include <stdexcept>
@@ -24,7 +26,12 @@ ArchiveImagCdf::ArchiveImagCdf(std::string outDirectory, Log log, std::function<
 void ArchiveImagCdf::written(const std::string& code, products::Interval interval, std::int64_t time) {
     const std::int64_t day = recording::UtcCalendar::dayStart(time);
     auto [it, first] = newestDay_.try_emplace({code, interval}, day);
-    if (first) return;
+    if (first) {
+        // The first value since the collector started: the day before may have ended
+        // while it was away; its file is made when the archive has more than it holds.
+        if (stale(code, interval, day - 86400)) writeDay(code, interval, day - 86400);
+        return;
+    }
     if (day > it->second) {
         const std::int64_t ended = it->second;
         it->second = day;
@@ -33,6 +40,21 @@ void ArchiveImagCdf::written(const std::string& code, products::Interval interva
     } else if (day < it->second) {
         changed_[{code, interval, day}] = now_();
     }
+}
+
+bool ArchiveImagCdf::stale(const std::string& code, products::Interval interval, std::int64_t day) const {
+    const std::string dir = out_ + "/" + code + "/";
+    const char letters[] = {'v', 'p', 'q', 'd'};
+    for (int level = 1; level <= 4; ++level) {
+        struct stat iaga {}, cdf {};
+        const std::string iagaPath = dir + products::IagaFormat::fileName(code, day, letters[level - 1], interval);
+        if (::stat(iagaPath.c_str(), &iaga) != 0) continue;
+        const std::string cdfPath = dir + products::ImagCdfFormat::fileName(code, day, interval, level);
+        if (::stat(cdfPath.c_str(), &cdf) != 0 || cdf.st_mtim.tv_sec < iaga.st_mtim.tv_sec ||
+            (cdf.st_mtim.tv_sec == iaga.st_mtim.tv_sec && cdf.st_mtim.tv_nsec < iaga.st_mtim.tv_nsec))
+            return true;
+    }
+    return false;
 }
 
 void ArchiveImagCdf::poll() {

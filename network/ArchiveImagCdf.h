@@ -16,7 +16,10 @@ namespace zuva::network {
 // a station's day is written when the first value of a later day comes for it, and
 // written again when late values have come for a day already ended and none more for
 // kSettle seconds (or at finish()), so that the file ends up with everything the
-// archive holds. A file that cannot be made gets one log line each time it fails.
+// archive holds. After a start, a station's first value makes the day before it when
+// the archive's file of that day is newer than its ImagCDF file (a midnight passed
+// while the collector was away). A file that cannot be made gets one log line each
+// time it fails.
 class ArchiveImagCdf {
 public:
     using Log = std::function<void(const std::string&)>;
@@ -36,6 +39,8 @@ public:
 private:
     using Key = std::tuple<std::string, products::Interval, std::int64_t>;  // code, interval, day
     void writeDay(const std::string& code, products::Interval interval, std::int64_t day);
+    // True when an IAGA-2002 file of the day is newer than its ImagCDF file (or has none).
+    bool stale(const std::string& code, products::Interval interval, std::int64_t day) const;
 
     std::string out_;
     Log log_;

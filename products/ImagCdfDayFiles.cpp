@@ -52,8 +52,8 @@ std::size_t ImagCdfDayFiles::waitingDays() const {
 ImagCdfDayFiles::Day& ImagCdfDayFiles::dayOf(std::int64_t day) {
     for (Day& d : days_)
         if (d.day == day) return d;
-    // A later day begins: the current one is complete and goes out.
-    if (!days_.empty() && days_.back().day < day) {
+    // Another day begins (a later one: the current one is complete): the current one goes out.
+    if (!days_.empty()) {
         Day& done = days_.back();
         done.failing = false;
         write(done);

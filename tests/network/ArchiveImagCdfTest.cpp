@@ -88,6 +88,19 @@ TEST_F(ArchiveImagCdfTest, FinishWritesLateValuesThatHaveNotSettled) {
     EXPECT_FALSE(std::filesystem::exists(dir.file("abc/abc_20260315_pt1s_1.cdf")));
 }
 
+TEST_F(ArchiveImagCdfTest, AfterARestartTheDayThatEndedWhileAwayIsMade) {
+    ASSERT_TRUE(archive.message("impf/abc/pt1s/1/xyzs", payload(kDay + 10, {1.5})));
+    // A new collector (no ImagCDF file yet) whose first value is of the next day.
+    ArchiveImagCdf restarted{dir.path().string(), [this](const std::string& l) { log.push_back(l); }, [this] { return now; }};
+    restarted.written("abc", Interval::Second, kDay + 86400 + 5);
+    EXPECT_EQ(restarted.filesWritten(), 1u);
+    EXPECT_EQ(read("abc/abc_20260314_pt1s_1.cdf").values[0][10], 1.5);
+    // Once it is there and no newer than the archive's file, another start leaves it.
+    ArchiveImagCdf again{dir.path().string(), [this](const std::string& l) { log.push_back(l); }, [this] { return now; }};
+    again.written("abc", Interval::Second, kDay + 86400 + 6);
+    EXPECT_EQ(again.filesWritten(), 0u);
+}
+
 TEST(CollectorSettingsImagCdf, ImagCdfAndItsCompressionAreSwitchedOnWithYes) {
     NetworkTempDir dir;
     std::vector<std::string> problems;
