@@ -25,11 +25,9 @@ std::vector<FieldValue> emptyDay(std::int64_t day, std::int64_t step) {
     return v;
 }
 
-// The station's three elements as its data files' Bx, By, Bz: X, Y, Z or what Orientation names.
-std::string elementsOf(const settings::StationSettings& station) {
-    const std::string& o = station.orientation;
-    return o.size() == 3 ? o : "XYZ";
-}
+// The data files' Bx, By, Bz are X, Y, Z, as in the station's IAGA-2002 files and its
+// published values; Orientation goes into VectorSensOrient.
+std::string elementsOf(const settings::StationSettings&) { return "XYZ"; }
 
 }  // namespace
 
