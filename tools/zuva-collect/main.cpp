@@ -5,7 +5,8 @@
 //
 // Subscribes to the data of all stations (impf/#) and their status on the broker
 // the settings file names, and writes each station's one-second and one-minute
-// IAGA-2002 day files into DIR/<code>/ until SIGINT or SIGTERM. --status prints one
+// IAGA-2002 day files into DIR/<code>/ (and, with ImagCdf=Yes in [Collector], their
+// ImagCDF day files beside them) until SIGINT or SIGTERM. --status prints one
 // line per station from the retained status messages and ends.
 
 #include <signal.h>
@@ -35,7 +36,8 @@ void usage(std::FILE* to) {
         "       zuva-collect --config PATH --status\n"
         "       zuva-collect --help | --version\n"
         "  --config PATH  settings file with the broker in section [Mqtt] (Host, Port, Username,\n"
-        "                 Password or PasswordFile, CaFile, ClientId) and [Collector] Share\n"
+        "                 Password or PasswordFile, CaFile, ClientId) and [Collector] Share,\n"
+        "                 ImagCdf=Yes (ImagCDF day files beside the IAGA-2002 ones), ImagCdfGzip=Yes\n"
         "  --out DIR      the archive: DIR/<code>/ gets each station's IAGA-2002 day files\n"
         "  --status       print one line per station from its retained status and end\n",
         to);
