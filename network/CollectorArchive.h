@@ -7,7 +7,7 @@
 #include <set>
 #include <string>
 
-#include "network/CollectorDayFile.h"
+#include "archive/ArchiveWriter.h"
 #include "network/ImpfPayload.h"
 #include "products/FieldValue.h"
 
@@ -38,19 +38,12 @@ public:
     };
     const Counts& counts() const { return counts_; }
 
-    // Open day files at most; the least recently used is closed beyond it.
-    static constexpr std::size_t kOpenFiles = 256;
-
 private:
-    CollectorDayFile& file(const std::string& code, products::Interval interval, int level, std::int64_t dayStart);
     void refuse(const std::string& topic, const std::string& why);
 
-    std::string out_;
+    archive::ArchiveWriter writer_;
     Log log_;
     Written written_;
-    std::map<std::string, std::unique_ptr<CollectorDayFile>> files_;
-    std::map<std::string, std::uint64_t> lastUse_;
-    std::uint64_t useCounter_ = 0;
     std::map<std::string, StationMetadata> metadata_;  // by station code, the newest seen
     std::set<std::string> refusedTopics_;
     Counts counts_;

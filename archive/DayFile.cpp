@@ -1,4 +1,4 @@
-#include "network/CollectorDayFile.h"
+#include "archive/DayFile.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -12,7 +12,7 @@
 #include "recording/FileBytes.h"
 #include "products/IagaFormat.h"
 
-namespace zuva::network {
+namespace zuva::archive {
 
 namespace {
 
@@ -24,7 +24,7 @@ std::runtime_error failure(const std::string& what, const std::string& path) {
 
 }  // namespace
 
-CollectorDayFile::CollectorDayFile(std::string path, const products::IagaHeader& header,
+DayFile::DayFile(std::string path, const products::IagaHeader& header,
                                    products::Interval interval, std::int64_t dayStart)
     : path_(std::move(path)), interval_(interval), dayStart_(dayStart) {
     fd_ = ::open(path_.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
@@ -70,11 +70,11 @@ CollectorDayFile::CollectorDayFile(std::string path, const products::IagaHeader&
     }
 }
 
-CollectorDayFile::~CollectorDayFile() {
+DayFile::~DayFile() {
     if (fd_ >= 0) ::close(fd_);
 }
 
-CollectorDayFile::Result CollectorDayFile::put(const products::FieldValue& value) {
+DayFile::Result DayFile::put(const products::FieldValue& value) {
     const std::int64_t step = products::IagaFormat::step(interval_);
     const std::int64_t offset = value.time - dayStart_;
     if (offset < 0 || offset >= 86400 || offset % step != 0) return Result::OutsideDay;
@@ -111,4 +111,4 @@ CollectorDayFile::Result CollectorDayFile::put(const products::FieldValue& value
     return Result::Written;
 }
 
-}  // namespace zuva::network
+}  // namespace zuva::archive
