@@ -19,25 +19,30 @@ namespace {
 constexpr std::uint64_t kRecord = products::IagaFormat::kRecordLength + 1;
 
 std::runtime_error failure(const std::string& what, const std::string& path) {
+    if (errno == ELOOP) return std::runtime_error(what + " " + path + ": it is a symbolic link, which the archive does not follow");
     return std::runtime_error(what + " " + path + ": " + std::strerror(errno));
 }
 
 }  // namespace
 
-DayFile::DayFile(std::string path, const products::IagaHeader& header,
-                                   products::Interval interval, std::int64_t dayStart)
+DayFile::DayFile(int dirFd, const std::string& name, std::string path, const products::IagaHeader& header,
+                 products::Interval interval, std::int64_t dayStart)
     : path_(std::move(path)), interval_(interval), dayStart_(dayStart) {
-    fd_ = ::open(path_.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
+    fd_ = ::openat(dirFd, name.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0644);
     if (fd_ < 0) throw failure("cannot open", path_);
     struct stat st {};
-    ::fstat(fd_, &st);
+    if (::fstat(fd_, &st) != 0 || !S_ISREG(st.st_mode)) {
+        ::close(fd_);
+        errno = EINVAL;
+        throw std::runtime_error("not a regular file: " + path_);
+    }
     const auto size = static_cast<std::uint64_t>(st.st_size);
     if (size == 0) {
         const std::string text = products::IagaFormat::headerText(header);
         if (!recording::FileBytes::writeAt(fd_, text, 0)) {
             const int error = errno;
             ::close(fd_);
-            ::unlink(path_.c_str());
+            ::unlinkat(dirFd, name.c_str(), 0);
             errno = error;
             throw failure("cannot write", path_);
         }

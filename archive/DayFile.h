@@ -18,10 +18,11 @@ class DayFile {
 public:
     enum class Result { Written, Repeat, OutsideDay };
 
-    // Opens `path` or creates it with `header`. Throws std::runtime_error with the
-    // path and the system's reason when the file cannot be opened or read.
-    DayFile(std::string path, const products::IagaHeader& header, products::Interval interval,
-                     std::int64_t dayStart);
+    // Opens `name` in the folder `dirFd` or creates it with `header`, never through a
+    // symbolic link. `path` names the file in messages. Throws std::runtime_error with
+    // the path and the system's reason when the file cannot be opened or read.
+    DayFile(int dirFd, const std::string& name, std::string path, const products::IagaHeader& header,
+            products::Interval interval, std::int64_t dayStart);
     ~DayFile();
     DayFile(const DayFile&) = delete;
     DayFile& operator=(const DayFile&) = delete;

@@ -3,6 +3,7 @@
 #include <string>
 #include <vector>
 
+#include "archive/ArchiveLimits.h"
 #include "network/MqttSettings.h"
 #include "settings/SettingsFile.h"
 
@@ -11,10 +12,13 @@ namespace zuva::network {
 // The collector's settings file: the broker in section "Mqtt" as a station has it
 // (Host, Port, Username, Password or PasswordFile, CaFile, ClientId) and section
 // "Collector" with `Share`, the name of an MQTT shared subscription group when
-// several collectors split the stations' data between them (empty: none).
+// several collectors split the stations' data between them (empty: none), and the
+// archive's limits: `MaxStations` (1000), `NewDaysPerHour` (4), `AcceptDays` (400)
+// and `QuarantineMegabytes` (16 per station).
 struct CollectorSettings {
     MqttSettings mqtt;
     std::string share;
+    archive::ArchiveLimits limits;
 
     static constexpr const char* kSection = "Collector";
 

@@ -141,7 +141,8 @@ TEST(StatusBoardTest, OneLinePerStationWithStateLastSecondAndLag) {
     EXPECT_FALSE(board.message("impf/abc/pt1s/1/xyzs", "{}"));
     EXPECT_EQ(board.lines(UtcTime::parseIso("2026-03-14T10:20:44")->toEpoch()),
               (std::vector<std::string>{"abc  recording  last second 2026-03-14T10:20:41  lag 3 s  waiting 0 messages",
-                                        "def  unreadable status (member name expected in a JSON object at character 2)",
+                                        "def  unreadable status (no valid JSON at byte 2: syntax error while parsing object key - invalid literal; "
+                                        "last read: '{b'; expected string literal)",
                                         "xyz  offline  no second recorded"}));
 }
 
