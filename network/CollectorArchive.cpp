@@ -89,7 +89,12 @@ void CollectorArchive::tick() {
 
 bool CollectorArchive::message(const std::string& topic, const std::string& payload) {
     const auto parsed = ImpfTopic::parse(topic);
-    if (!parsed) return false;
+    if (!parsed) {
+        // The status topics come on the same connection; anything else under impf/ is refused.
+        if (topic.rfind("impf/", 0) == 0)
+            refuse(topic, "not a data topic impf/<code>/<pt1s or pt1m>/<level 1 to 4>/<elements>");
+        return false;
+    }
     if (payload.size() > kMaxPayloadBytes) {
         refuse(topic, "a payload of " + std::to_string(payload.size()) + " bytes, more than the " +
                           std::to_string(kMaxPayloadBytes) + " taken");

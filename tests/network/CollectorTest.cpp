@@ -46,6 +46,7 @@ protected:
         CollectorSettings s;
         s.mqtt = login(MosquittoBroker::kCollector, MosquittoBroker::kCollectorPassword);
         s.mqtt.clientId = "collector-" + std::to_string(::getpid()) + "-" + dir.path().filename().string();
+        s.limits.acceptDays = 100000;  // the test's fixed dates stay in the window
         return s;
     }
     static bool waitFor(const std::function<bool()>& done) {
@@ -144,7 +145,7 @@ TEST_F(CollectorBroker, ZuvaCollectWritesTheArchiveAndShowsTheStatus) {
     testing::writeText(config, "[Mqtt]\nHost=127.0.0.1\nPort=" + std::to_string(broker_->port()) +
                                    "\nUsername=collector\nPasswordFile=" + passwordFile + "\nCaFile=" +
                                    broker_->certificates().ca + "\nClientId=zuva-collect-test-" +
-                                   std::to_string(::getpid()) + "\n");
+                                   std::to_string(::getpid()) + "\n[Collector]\nAcceptDays=100000\n");
     const std::string errors = dir.file("collect.err");
     const pid_t child = ::fork();
     if (child == 0) {

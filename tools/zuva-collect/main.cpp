@@ -16,6 +16,7 @@
 #include <cstdio>
 #include <cstring>
 #include <ctime>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -33,7 +34,8 @@ void usage(std::FILE* to) {
         "usage: zuva-collect --config PATH --out DIR\n"
         "       zuva-collect --config PATH --status\n"
         "  --config PATH  settings file with the broker in section [Mqtt] (Host, Port, Username,\n"
-        "                 Password or PasswordFile, CaFile, ClientId) and [Collector] Share\n"
+        "                 Password or PasswordFile, CaFile, ClientId) and section [Collector]\n"
+        "                 (Share, MaxStations, NewDaysPerHour, AcceptDays, QuarantineMegabytes)\n"
         "  --out DIR      the archive: DIR/<code>/ gets each station's IAGA-2002 day files\n"
         "  --status       print one line per station from its retained status and end\n",
         to);
@@ -175,16 +177,30 @@ int main(int argc, char** argv) {
     sigaddset(&signals, SIGTERM);
     pthread_sigmask(SIG_BLOCK, &signals, nullptr);
 
-    zuva::network::Collector collector(settings, out, logLine);
+    std::unique_ptr<zuva::network::Collector> collector;
+    try {
+        collector = std::make_unique<zuva::network::Collector>(settings, out, logLine);
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "zuva-collect: %s\n", e.what());
+        return 1;
+    }
+    const auto& limits = settings.limits;
     logLine("Collecting from " + settings.mqtt.endpoint() + " as " + settings.mqtt.clientId + " into " + out +
-            (settings.share.empty() ? "" : " (shared subscription group " + settings.share + ")"));
-    collector.start();
+            (settings.share.empty() ? "" : " (shared subscription group " + settings.share + ")") + "; at most " +
+            std::to_string(limits.maxStations) + " stations, " + std::to_string(limits.newDaysPerHour) +
+            " new day files a station an hour, values of the last " + std::to_string(limits.acceptDays) +
+            " days (others to quarantine.txt, at most " + std::to_string(limits.quarantineBytes / (1024 * 1024)) +
+            " MB a station)");
+    collector->start();
     int signal = 0;
     sigwait(&signals, &signal);
-    collector.stop();
-    const auto counts = collector.counts();
+    collector->stop();
+    const auto counts = collector->counts();
     logLine("Stopped: " + std::to_string(counts.messages) + " messages, " + std::to_string(counts.values) +
             " values written, " + std::to_string(counts.repeats) + " repeats ignored, " +
-            std::to_string(counts.refused) + " messages not used");
+            std::to_string(counts.refused) + " messages not used, " + std::to_string(counts.waiting) +
+            " values set waiting for their day files, " + std::to_string(counts.quarantined) +
+            " values put in quarantine" +
+            (counts.lost > 0 ? ", " + std::to_string(counts.lost) + " values refused by a full quarantine" : ""));
     return 0;
 }
