@@ -26,6 +26,7 @@
 #include "network/CollectorSettings.h"
 #include "network/MqttConnection.h"
 #include "network/StatusBoard.h"
+#include "settings/SettingsFileAccess.h"
 
 namespace {
 
@@ -147,6 +148,8 @@ int main(int argc, char** argv) {
     std::vector<std::string> problems;
     const auto settings = zuva::network::CollectorSettings::read(zuva::settings::SettingsFile(config), problems);
     for (const auto& p : problems) logLine(p);
+    if (const auto warning = zuva::settings::SettingsFileAccess::othersMayWrite(config)) logLine(*warning);
+    if (settings.mqtt.passwordRefused) return 1;
     if (!settings.mqtt.enabled()) {
         std::fprintf(stderr, "zuva-collect: no broker: section [Mqtt] of %s needs Host (and Username)\n",
                      config.c_str());
