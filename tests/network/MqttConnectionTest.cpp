@@ -8,6 +8,7 @@
 #include <atomic>
 #include <chrono>
 #include <mutex>
+#include <ostream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -90,6 +91,10 @@ struct SilentBrokerCase {
     int keepAliveSeconds;
     int seconds;  // what the message says
 };
+
+void PrintTo(const SilentBrokerCase& c, std::ostream* os) {
+    *os << "connect time-out " << c.connectTimeout.count() << " ms, keep-alive " << c.keepAliveSeconds << " s";
+}
 
 class SilentBroker : public ::testing::TestWithParam<SilentBrokerCase> {};
 

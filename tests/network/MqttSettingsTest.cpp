@@ -2,6 +2,8 @@
 
 #include <sys/stat.h>
 
+#include <cstdio>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -107,6 +109,12 @@ struct IniModeCase {
     mode_t mode;
     const char* refusal;  // empty: the password is taken
 };
+
+void PrintTo(const IniModeCase& c, std::ostream* os) {
+    char mode[8];
+    std::snprintf(mode, sizeof mode, "%04o", static_cast<unsigned>(c.mode));
+    *os << "mode " << mode;
+}
 
 class PasswordInSettingsFile : public ::testing::TestWithParam<IniModeCase> {};
 
