@@ -104,6 +104,11 @@ std::string MqttConnection::noAnswer() const {
            std::to_string(options_.port) + " within " + std::to_string(seconds) + " s";
 }
 
+std::string MqttConnection::notTaken(long long seconds) const {
+    return "cannot connect: " + options_.host + ":" + std::to_string(options_.port) +
+           " did not take the connection within " + std::to_string(seconds) + " s";
+}
+
 std::string MqttConnection::tlsFailure() const {
     return "TLS handshake failed: the broker's certificate is not signed by the CA in " + options_.caFile +
            " or does not name " + options_.host;
@@ -176,7 +181,8 @@ bool MqttConnection::session() {
             }
         }
         if (!connected_ && std::chrono::steady_clock::now() - began > options_.connectTimeout) {
-            handler_.connectionFailed(Failure::Unreachable, noAnswer());
+            handler_.connectionFailed(Failure::Unreachable,
+                                      tcpUp ? noAnswer() : notTaken(options_.connectTimeout.count() / 1000));
             finish();
             return wasConnected;
         }
@@ -216,10 +222,7 @@ bool MqttConnection::session() {
         // The connection was taken but the broker let the keep-alive time pass in silence.
         handler_.connectionFailed(Failure::Unreachable, noAnswer());
     } else if (rc == MOSQ_ERR_KEEPALIVE) {
-        handler_.connectionFailed(Failure::Unreachable, "cannot connect: " + options_.host + ":" +
-                                                            std::to_string(options_.port) +
-                                                            " did not take the connection within " +
-                                                            std::to_string(options_.keepAliveSeconds) + " s");
+        handler_.connectionFailed(Failure::Unreachable, notTaken(options_.keepAliveSeconds));
     } else {
         handler_.connectionFailed(Failure::Unreachable, "cannot connect: " + describe(rc));
     }

@@ -99,6 +99,7 @@ private:
     std::string describe(int rc) const;
     std::string tlsFailure() const;
     std::string noAnswer() const;
+    std::string notTaken(long long seconds) const;
     // Whether the TCP connection is up (sets `up`); the socket's pending error, or 0.
     int socketState(bool& up) const;
 
