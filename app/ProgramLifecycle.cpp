@@ -1,5 +1,7 @@
 #include "app/ProgramLifecycle.h"
 
+#include "settings/SettingsFileAccess.h"
+
 #include <exception>
 #include <filesystem>
 #include <system_error>
@@ -22,6 +24,7 @@ void ProgramLifecycle::startUp() {
     // (control word "00000100", gain 1, no run, no position texts).
     if (s_.raisePriority) s_.raisePriority();
     s_.log.addlogfile("Program is starting up.");
+    if (const auto warning = settings::SettingsFileAccess::othersMayWrite(s_.settings.path())) s_.log.addlogfile(*warning);
     s_.timer.stop();
     const std::string storedPort = settings::ComPortSetting::load(s_.settings);
     try {

@@ -1,5 +1,6 @@
 #include "app/StationPublishing.h"
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <climits>
@@ -36,10 +37,21 @@ std::unique_ptr<StationPublishing> StationPublishing::fromSettings(const Service
     char cwd[PATH_MAX];
     const std::string here = ::getcwd(cwd, sizeof cwd) != nullptr ? std::string(cwd) : std::string(".");
     config.queueDirectory = here + "/" + kQueueDirectory;
-    return std::unique_ptr<StationPublishing>(new StationPublishing(services, std::move(config)));
+    // The queue is not kept behind a symbolic link, which could lead its files anywhere.
+    struct stat st {};
+    if (::lstat(config.queueDirectory.c_str(), &st) == 0 && !S_ISDIR(st.st_mode)) {
+        services.log.addlogfile("MQTT publishing to " + config.mqtt.endpoint() + " is off: the queue folder " +
+                                config.queueDirectory + " is " +
+                                (S_ISLNK(st.st_mode) ? "a symbolic link, which is not followed" : "no folder") +
+                                "; remove it or put a folder there");
+        return nullptr;
+    }
+    // A refused password keeps the broker uncontacted; the messages wait in the queue.
+    const bool connect = !config.mqtt.passwordRefused;
+    return std::unique_ptr<StationPublishing>(new StationPublishing(services, std::move(config), connect));
 }
 
-StationPublishing::StationPublishing(const Services& services, network::StationPublisher::Config config)
+StationPublishing::StationPublishing(const Services& services, network::StationPublisher::Config config, bool connect)
     : services_(services), publisher_(std::make_unique<network::StationPublisher>(std::move(config))) {
     services_.values.addListener(*publisher_, "MQTT publisher");
     services_.seconds.add(*this, "MQTT status");
@@ -47,7 +59,7 @@ StationPublishing::StationPublishing(const Services& services, network::StationP
         publisher_->logLine(line, static_cast<std::int64_t>(std::time(nullptr)));
     });
     tick();
-    publisher_->start();
+    if (connect) publisher_->start();
 }
 
 StationPublishing::~StationPublishing() {

@@ -48,7 +48,7 @@ public:
     network::StationPublisher& publisher() { return *publisher_; }
 
 private:
-    StationPublishing(const Services& services, network::StationPublisher::Config config);
+    StationPublishing(const Services& services, network::StationPublisher::Config config, bool connect);
 
     Services services_;
     std::unique_ptr<network::StationPublisher> publisher_;

@@ -21,7 +21,7 @@ Collector::Collector(const CollectorSettings& settings, const std::string& outDi
     : endpoint_(settings.mqtt.endpoint()),
       topics_(settings.dataTopic() + " and " + CollectorSettings::kStatusTopic),
       log_(std::move(log)),
-      archive_(outDirectory, log_),
+      archive_(outDirectory, log_, settings.limits),
       connection_(options(settings, maxRetryPause), *this) {
     if (settings.imagCdf) {
         imagCdf_ = std::make_unique<ArchiveImagCdf>(
@@ -66,6 +66,12 @@ void Collector::connectionFailed(MqttConnection::Failure, const std::string& rea
 void Collector::message(const std::string& topic, const std::string& payload) {
     archive_.message(topic, payload);
     if (imagCdf_) imagCdf_->poll();
+    std::lock_guard<std::mutex> lock(mutex_);
+    counts_ = archive_.counts();
+}
+
+void Collector::idle() {
+    archive_.tick();
     std::lock_guard<std::mutex> lock(mutex_);
     counts_ = archive_.counts();
 }

@@ -17,7 +17,8 @@ namespace zuva::network {
 // The central collector: a persistent MQTT session (QoS 1, so the broker keeps the
 // stations' messages while the collector is away) on the data of all stations and
 // their status, writing the data into the archive. Runs on the connection's thread;
-// log lines go to `log` from there.
+// log lines go to `log` from there. Throws std::runtime_error when the archive folder
+// cannot be opened.
 class Collector final : private MqttConnection::Handler {
 public:
     using Log = std::function<void(const std::string&)>;
@@ -40,7 +41,8 @@ private:
     void connectionFailed(MqttConnection::Failure kind, const std::string& reason) override;
     void published(int) override {}
     void message(const std::string& topic, const std::string& payload) override;
-    void idle() override {}
+    // The archive's hourly summaries and waiting values.
+    void idle() override;
     void subscribed() override;
 
     std::string endpoint_;

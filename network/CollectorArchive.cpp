@@ -1,37 +1,17 @@
 #include "network/CollectorArchive.h"
 
-#include <sys/stat.h>
-
-#include <algorithm>
 #include <cerrno>
+#include <ctime>
 #include <cstdio>
 #include <cstring>
 #include <stdexcept>
 
 #include "network/ImpfTopic.h"
-#include "network/JsonValue.h"
-#include "network/UtcTime.h"
-#include "products/IagaFormat.h"
+#include "network/BoundedJson.h"
 
 namespace zuva::network {
 
 namespace {
-
-// Publication levels 1..4 and the IAGA-2002 data types they stand for.
-const char* dataType(int level) {
-    switch (level) {
-        case 2: return "provisional";
-        case 3: return "quasi-definitive";
-        case 4: return "definitive";
-        default: return "variation";
-    }
-}
-
-std::string upper(std::string text) {
-    std::transform(text.begin(), text.end(), text.begin(),
-                   [](unsigned char c) { return static_cast<char>(std::toupper(c)); });
-    return text;
-}
 
 std::string number(const std::optional<double>& value, const char* format) {
     if (!value) return {};
@@ -43,13 +23,13 @@ std::string number(const std::optional<double>& value, const char* format) {
 // The station's description from the optional members of a payload.
 void readMetadata(const std::string& payload, StationMetadata& meta) {
     std::string problem;
-    const auto json = JsonValue::parse(payload, problem);
-    if (!json) return;
+    const auto json = BoundedJson::parse(payload, problem);
+    if (!json || !json->is_object()) return;
     const auto text = [&](const char* key, std::string& out) {
-        if (const JsonValue* v = json->member(key); v != nullptr && v->isString()) out = v->string();
+        if (const auto v = json->find(key); v != json->end() && v->is_string()) out = v->get<std::string>().substr(0, 200);
     };
     const auto real = [&](const char* key, std::optional<double>& out) {
-        if (const JsonValue* v = json->member(key); v != nullptr && v->isNumber()) out = v->number();
+        if (const auto v = json->find(key); v != json->end() && v->is_number()) out = v->get<double>();
     };
     text("name", meta.name);
     text("institute", meta.institute);
@@ -59,51 +39,67 @@ void readMetadata(const std::string& payload, StationMetadata& meta) {
     real("elevation", meta.elevation);
 }
 
-}  // namespace
-
-CollectorArchive::CollectorArchive(std::string outDirectory, Log log)
-    : out_(std::move(outDirectory)), log_(std::move(log)) {}
-
-void CollectorArchive::refuse(const std::string& topic, const std::string& why) {
-    ++counts_.refused;
-    if (refusedTopics_.insert(topic).second) log_("Message on " + topic + " not used: " + why);
-}
-
-CollectorDayFile& CollectorArchive::file(const std::string& code, products::Interval interval, int level,
-                                         std::int64_t dayStart) {
-    const std::string dir = out_ + "/" + code;
-    const std::string name = products::IagaFormat::fileName(code, dayStart, dataType(level)[0], interval);
-    const std::string path = dir + "/" + name;
-    lastUse_[path] = ++useCounter_;
-    auto it = files_.find(path);
-    if (it != files_.end()) return *it->second;
-    if (files_.size() >= kOpenFiles) {
-        const auto oldest = std::min_element(lastUse_.begin(), lastUse_.end(), [this](const auto& a, const auto& b) {
-            return (files_.count(a.first) ? a.second : UINT64_MAX) < (files_.count(b.first) ? b.second : UINT64_MAX);
-        });
-        files_.erase(oldest->first);
-        lastUse_.erase(oldest);
-    }
-    if (::mkdir(dir.c_str(), 0755) != 0 && errno != EEXIST)
-        throw std::runtime_error("cannot make " + dir + ": " + std::strerror(errno));
+// The header fields a station's description gives.
+products::IagaHeader description(const StationMetadata& meta) {
     products::IagaHeader header;
-    const StationMetadata& meta = metadata_[code];
-    header.iagaCode = upper(code);
     header.source = meta.institute;
     header.stationName = meta.name;
     header.latitude = number(meta.latitude, "%.3f");
     header.longitude = number(meta.longitude, "%.3f");
     header.elevation = number(meta.elevation, "%.0f");
     if (!meta.orientation.empty()) header.orientation = meta.orientation;
-    header.intervalType = products::IagaFormat::intervalTypeText(interval);
-    header.dataType = dataType(level);
-    auto file = std::make_unique<CollectorDayFile>(path, header, interval, dayStart);
-    return *files_.emplace(path, std::move(file)).first->second;
+    return header;
+}
+
+}  // namespace
+
+CollectorArchive::CollectorArchive(std::string outDirectory, Log log, archive::ArchiveLimits limits, Clock clock)
+    : writer_(outDirectory, limits, log), log_(std::move(log)), clock_(std::move(clock)) {
+    if (!clock_) clock_ = [] { return static_cast<std::int64_t>(std::time(nullptr)); };
+    nextSummary_ = clock_() + 3600;
+}
+
+void CollectorArchive::refuse(const std::string& topic, const std::string& why) {
+    ++counts_.refused;
+    if (refusedTopics_.count(topic) != 0) return;
+    if (refusedTopics_.size() < kLoggedRefusals) {
+        refusedTopics_.insert(topic);
+        log_("Message on " + topic.substr(0, 200) + " not used: " + why);
+    } else {
+        ++unloggedRefusals_;
+    }
+}
+
+void CollectorArchive::summarise(std::int64_t now) {
+    if (now < nextSummary_) return;
+    nextSummary_ = now + 3600;
+    if (unloggedRefusals_ > 0) {
+        log_(std::to_string(unloggedRefusals_) + " more messages not used in the last hour (only the first " +
+             std::to_string(kLoggedRefusals) + " topics get a line of their own)");
+    }
+    unloggedRefusals_ = 0;
+    refusedTopics_.clear();
+}
+
+void CollectorArchive::tick() {
+    const std::int64_t now = clock_();
+    summarise(now);
+    writer_.tick(now);
 }
 
 bool CollectorArchive::message(const std::string& topic, const std::string& payload) {
     const auto parsed = ImpfTopic::parse(topic);
-    if (!parsed) return false;
+    if (!parsed) {
+        // The status topics come on the same connection; anything else under impf/ is refused.
+        if (topic.rfind("impf/", 0) == 0)
+            refuse(topic, "not a data topic impf/<code>/<pt1s or pt1m>/<level 1 to 4>/<elements>");
+        return false;
+    }
+    if (payload.size() > kMaxPayloadBytes) {
+        refuse(topic, "a payload of " + std::to_string(payload.size()) + " bytes, more than the " +
+                          std::to_string(kMaxPayloadBytes) + " taken");
+        return false;
+    }
     std::string problem;
     const auto data = ImpfPayload::parse(parsed->interval, payload, problem);
     if (!data) {
@@ -114,21 +110,30 @@ bool CollectorArchive::message(const std::string& topic, const std::string& payl
         refuse(topic, "more than a day of values in one message");
         return false;
     }
-    if (payload.find("\"name\"") != std::string::npos || payload.find("\"latitude\"") != std::string::npos)
-        readMetadata(payload, metadata_[parsed->code]);
+    std::vector<archive::ArchiveValue> values;
+    values.reserve(data->size());
+    for (std::size_t i = 0; i < data->size(); ++i) {
+        values.push_back({parsed->interval, parsed->level,
+                          products::FieldValue{data->start + static_cast<std::int64_t>(i) * data->step(), data->x[i],
+                                               data->y[i], data->z[i]}});
+    }
     try {
-        for (std::size_t i = 0; i < data->size(); ++i) {
-            const products::FieldValue value{data->start + static_cast<std::int64_t>(i) * data->step(), data->x[i],
-                                             data->y[i], data->z[i]};
-            CollectorDayFile& day = file(parsed->code, parsed->interval, parsed->level, UtcTime::dayStart(value.time));
-            const auto result = day.put(value);
-            if (result == CollectorDayFile::Result::Written) {
-                ++counts_.values;
-                if (written_) written_(parsed->code, parsed->interval, value.time);
-            } else {
-                ++counts_.repeats;
-            }
+        if (payload.find("\"name\"") != std::string::npos || payload.find("\"latitude\"") != std::string::npos) {
+            StationMetadata meta = metadata_.count(parsed->code) ? metadata_[parsed->code] : StationMetadata{};
+            readMetadata(payload, meta);
+            writer_.describe(parsed->code, description(meta));
+            if (metadata_.count(parsed->code) || metadata_.size() < writer_.stationCount()) metadata_[parsed->code] = meta;
         }
+        const auto outcome = writer_.put(parsed->code, values, clock_());
+        if (!outcome.refused.empty()) {
+            refuse(topic, outcome.refused);
+            return false;
+        }
+        counts_.values += outcome.written;
+        counts_.repeats += outcome.repeats;
+        counts_.waiting += outcome.waiting;
+        counts_.quarantined += outcome.quarantined;
+        counts_.lost += outcome.lost;
     } catch (const std::exception& e) {
         // The message stays unused; a repeat of it (or the station's next run) fills the gap.
         refuse(topic, e.what());

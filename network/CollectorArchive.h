@@ -3,56 +3,66 @@
 #include <cstdint>
 #include <functional>
 #include <map>
-#include <memory>
 #include <set>
 #include <string>
 
-#include "network/CollectorDayFile.h"
+#include "archive/ArchiveLimits.h"
+#include "archive/ArchiveWriter.h"
 #include "network/ImpfPayload.h"
 #include "products/FieldValue.h"
 
 namespace zuva::network {
 
-// The collector's archive: every data message of every station goes into the
-// station's IAGA-2002 day files under `<out>/<code>/`, one-second and one-minute,
-// late values filled in and repeated ones ignored, so that the files equal what
-// each station recorded. A message it cannot use gets one log line (once per topic
-// until a good one comes on it) and changes nothing.
+// The collector's handling of the stations' messages: every data message of every
+// station goes into the archive (archive::ArchiveWriter: the station's IAGA-2002 day
+// files, within the archive's limits), so that the files equal what each station
+// recorded. A message it cannot use changes nothing: the first ones of each hour get
+// one log line each (once per topic), the rest are counted and summarised hourly, so
+// that a flood of bad messages costs neither memory nor a log line each.
 class CollectorArchive {
 public:
     using Log = std::function<void(const std::string&)>;
-    // Told of every value written: station code, interval, the value's time.
-    using Written = std::function<void(const std::string&, products::Interval, std::int64_t)>;
+    using Written = archive::ArchiveWriter::Written;
+    // The collector's clock, UTC seconds.
+    using Clock = std::function<std::int64_t()>;
 
-    CollectorArchive(std::string outDirectory, Log log);
+    // Throws std::runtime_error when the archive folder cannot be opened.
+    CollectorArchive(std::string outDirectory, Log log, archive::ArchiveLimits limits = {}, Clock clock = {});
 
     // A message from the broker. Returns true when it was a usable data message.
     bool message(const std::string& topic, const std::string& payload);
-    void setWritten(Written written) { written_ = std::move(written); }
+    // Hourly summaries and the values waiting for their day files; call often.
+    void tick();
+    void setWritten(Written written) { writer_.setWritten(std::move(written)); }
 
     struct Counts {
-        std::uint64_t messages = 0;  // data messages taken
-        std::uint64_t values = 0;    // records written or filled in
-        std::uint64_t repeats = 0;   // values already there
-        std::uint64_t refused = 0;   // messages that could not be used
+        std::uint64_t messages = 0;     // data messages taken
+        std::uint64_t values = 0;       // records written or filled in
+        std::uint64_t repeats = 0;      // values already there
+        std::uint64_t refused = 0;      // messages that could not be used
+        std::uint64_t waiting = 0;      // values kept until their day files may be made
+        std::uint64_t quarantined = 0;  // values kept in a quarantine file
+        std::uint64_t lost = 0;         // values refused by a full quarantine file
     };
     const Counts& counts() const { return counts_; }
 
-    // Open day files at most; the least recently used is closed beyond it.
-    static constexpr std::size_t kOpenFiles = 256;
+    // Payloads longer than this are refused unread (a day of one-second values is
+    // about 2.6 MB).
+    static constexpr std::size_t kMaxPayloadBytes = 4u * 1024u * 1024u;
+    // Refused messages logged one by one per hour; the rest go into the summary.
+    static constexpr std::size_t kLoggedRefusals = 20;
 
 private:
-    CollectorDayFile& file(const std::string& code, products::Interval interval, int level, std::int64_t dayStart);
     void refuse(const std::string& topic, const std::string& why);
+    void summarise(std::int64_t now);
 
-    std::string out_;
+    archive::ArchiveWriter writer_;
     Log log_;
-    Written written_;
-    std::map<std::string, std::unique_ptr<CollectorDayFile>> files_;
-    std::map<std::string, std::uint64_t> lastUse_;
-    std::uint64_t useCounter_ = 0;
+    Clock clock_;
     std::map<std::string, StationMetadata> metadata_;  // by station code, the newest seen
-    std::set<std::string> refusedTopics_;
+    std::set<std::string> refusedTopics_;  // logged this hour, at most kLoggedRefusals
+    std::uint64_t unloggedRefusals_ = 0;   // refused this hour without a line of their own
+    std::int64_t nextSummary_ = 0;
     Counts counts_;
 };
 

@@ -3,6 +3,7 @@
 #include <string>
 #include <vector>
 
+#include "archive/ArchiveLimits.h"
 #include "network/MqttSettings.h"
 #include "settings/SettingsFile.h"
 
@@ -11,11 +12,14 @@ namespace zuva::network {
 // The collector's settings file: the broker in section "Mqtt" as a station has it
 // (Host, Port, Username, Password or PasswordFile, CaFile, ClientId) and section
 // "Collector" with `Share`, the name of an MQTT shared subscription group when
-// several collectors split the stations' data between them (empty: none), and
-// `ImagCdf`/`ImagCdfGzip` for the archive's ImagCDF day files.
+// several collectors split the stations' data between them (empty: none), the
+// archive's limits: `MaxStations` (1000), `NewDaysPerHour` (4), `AcceptDays` (400)
+// and `QuarantineMegabytes` (16 per station), and `ImagCdf`/`ImagCdfGzip` for the
+// archive's ImagCDF day files.
 struct CollectorSettings {
     MqttSettings mqtt;
     std::string share;
+    archive::ArchiveLimits limits;
     bool imagCdf = false;      // ImagCdf=Yes: ImagCDF day files beside the IAGA-2002 ones
     bool imagCdfGzip = false;  // ImagCdfGzip=Yes: those GZIP-compressed
 

@@ -63,7 +63,7 @@ void DiskQueue::load() {
 }
 
 void DiskQueue::loadSegment(const std::string& path) {
-    const int fd = ::open(path.c_str(), O_RDWR | O_CLOEXEC);
+    const int fd = ::open(path.c_str(), O_RDWR | O_CLOEXEC | O_NOFOLLOW);
     if (fd < 0) {
         log_("MQTT queue file " + path + " cannot be opened: " + std::strerror(errno) + "; its messages are skipped");
         return;
@@ -119,7 +119,7 @@ bool DiskQueue::openActive(std::uint64_t firstSeq) {
     if (activeFd_ >= 0) ::close(activeFd_);
     activeFd_ = -1;
     const std::string path = directory_ + "/" + segmentName(firstSeq);
-    activeFd_ = ::open(path.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0600);
+    activeFd_ = ::open(path.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC | O_NOFOLLOW, 0600);
     if (activeFd_ < 0) return false;
     segments_.push_back(Segment{path, 0, firstSeq, false});
     active_ = static_cast<int>(segments_.size()) - 1;
@@ -201,7 +201,7 @@ std::optional<OutgoingMessage> DiskQueue::read(const Entry& entry) {
     } else {
         if (readSegment_ != entry.segment) {
             if (readFd_ >= 0) ::close(readFd_);
-            readFd_ = ::open(segments_[static_cast<std::size_t>(entry.segment)].path.c_str(), O_RDONLY | O_CLOEXEC);
+            readFd_ = ::open(segments_[static_cast<std::size_t>(entry.segment)].path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
             readSegment_ = readFd_ >= 0 ? entry.segment : -1;
         }
         if (readFd_ < 0 || !recording::FileBytes::readAt(readFd_, entry.offset, entry.topicSize + entry.payloadSize, bytes)) {
@@ -279,7 +279,7 @@ void DiskQueue::removeFinishedSegments() {
 void DiskQueue::writeAcked() {
     const std::string path = directory_ + "/acked";
     const std::string temporary = path + ".new";
-    const int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+    const int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, 0600);
     if (fd < 0) return;
     const bool ok = recording::FileBytes::writeAll(fd, std::to_string(done_) + "\n");
     ::close(fd);

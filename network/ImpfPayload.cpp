@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstdio>
 
+#include "network/BoundedJson.h"
 #include "network/JsonValue.h"
 #include "network/UtcTime.h"
 
@@ -38,17 +39,18 @@ void appendNumber(std::string& out, const char* name, double value) {
     out += buffer;
 }
 
-bool readArray(const JsonValue& root, const char* name, std::vector<double>& out, std::string& problem) {
-    const JsonValue* array = root.member(name);
-    if (array == nullptr || !array->isArray()) {
+bool readArray(const nlohmann::json& root, const char* name, std::vector<double>& out, std::string& problem) {
+    const auto array = root.find(name);
+    if (array == root.end() || !array->is_array()) {
         problem = std::string("no array ") + name;
         return false;
     }
-    for (const auto& item : array->array()) {
-        if (item.isNull()) {
+    out.reserve(array->size());
+    for (const auto& item : *array) {
+        if (item.is_null()) {
             out.push_back(std::nan(""));
-        } else if (item.isNumber()) {
-            out.push_back(item.number());
+        } else if (item.is_number() && std::isfinite(item.get<double>())) {
+            out.push_back(item.get<double>());
         } else {
             problem = std::string("an item of ") + name + " is neither a number nor null";
             return false;
@@ -81,21 +83,22 @@ std::string ImpfPayload::compose(const StationMetadata* metadata) const {
 
 std::optional<ImpfPayload> ImpfPayload::parse(products::Interval interval, const std::string& json,
                                               std::string& problem) {
-    const auto root = JsonValue::parse(json, problem);
+    const auto root = BoundedJson::parse(json, problem);
     if (!root) return std::nullopt;
-    if (!root->isObject()) {
+    if (!root->is_object()) {
         problem = "the payload is no JSON object";
         return std::nullopt;
     }
-    const JsonValue* startDate = root->member("startDate");
-    if (startDate == nullptr || !startDate->isString()) {
+    const auto startDate = root->find("startDate");
+    if (startDate == root->end() || !startDate->is_string()) {
         problem = "no startDate";
         return std::nullopt;
     }
-    const auto start = UtcTime::parseIso(startDate->string());
+    const std::string& startText = startDate->get_ref<const std::string&>();
+    const auto start = UtcTime::parseIso(startText);
     const bool seconds = interval == products::Interval::Second;
     if (!start || (!seconds && start->second != 0)) {
-        problem = "startDate " + startDate->string() + " is no time of " + (seconds ? "a second" : "a minute");
+        problem = "startDate " + startText.substr(0, 64) + " is no time of " + (seconds ? "a second" : "a minute");
         return std::nullopt;
     }
     ImpfPayload p;

@@ -47,7 +47,7 @@ void MessageBatcher::restore() {
             seconds_.z.push_back(value.z);
         }
     }
-    journalFd_ = ::open(journal_.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0600);
+    journalFd_ = ::open(journal_.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC | O_NOFOLLOW, 0600);
     // What was taken back is written again, whole, so that the file holds exactly the batch.
     if (journalFd_ >= 0 && ::ftruncate(journalFd_, 0) == 0) {
         for (std::size_t i = 0; i < seconds_.size(); ++i)

@@ -1,6 +1,8 @@
 #include "network/MqttConnection.h"
 
 #include <mosquitto.h>
+#include <poll.h>
+#include <sys/socket.h>
 
 #include <cerrno>
 #include <algorithm>
@@ -75,6 +77,38 @@ std::string MqttConnection::describe(int rc) const {
     return mosquitto_strerror(rc);
 }
 
+int MqttConnection::socketState(bool& up) const {
+    const int fd = mosquitto_socket(mosq_);
+    if (fd < 0) return 0;
+    sockaddr_storage peer{};
+    socklen_t length = sizeof peer;
+    if (::getpeername(fd, reinterpret_cast<sockaddr*>(&peer), &length) == 0) {
+        up = true;
+        return 0;
+    }
+    int error = 0;
+    socklen_t size = sizeof error;
+    if (::getsockopt(fd, SOL_SOCKET, SO_ERROR, &error, &size) == 0 && error != 0) return error;
+    // Not connected and no error left to fetch: still connecting, or the connect
+    // failed and the library took the error (it does with TLS, and then spins until
+    // the keep-alive time ends). A socket that polls as hung up or writable without a
+    // peer has failed.
+    pollfd p{fd, POLLOUT, 0};
+    if (::poll(&p, 1, 0) == 1 && (p.revents & (POLLOUT | POLLERR | POLLHUP)) != 0) return ECONNREFUSED;
+    return 0;
+}
+
+std::string MqttConnection::noAnswer() const {
+    const auto seconds = std::min<long long>(options_.connectTimeout.count() / 1000, options_.keepAliveSeconds);
+    return "accepts connections but does not answer: no answer from " + options_.host + ":" +
+           std::to_string(options_.port) + " within " + std::to_string(seconds) + " s";
+}
+
+std::string MqttConnection::notTaken(long long seconds) const {
+    return "cannot connect: " + options_.host + ":" + std::to_string(options_.port) +
+           " did not take the connection within " + std::to_string(seconds) + " s";
+}
+
 std::string MqttConnection::tlsFailure() const {
     return "TLS handshake failed: the broker's certificate is not signed by the CA in " + options_.caFile +
            " or does not name " + options_.host;
@@ -130,15 +164,25 @@ bool MqttConnection::session() {
         return false;
     }
     const auto began = std::chrono::steady_clock::now();
+    bool tcpUp = false;  // the broker took the TCP connection
     while (!stopping_) {
         rc = mosquitto_loop(mosq_, 50, 1);
         if (connected_) wasConnected = true;
         handler_.idle();
         if (rc != MOSQ_ERR_SUCCESS) break;
+        if (!connected_ && !tcpUp) {
+            // A refused TCP connect is told at once (with TLS the library would only
+            // notice at the end of the keep-alive time).
+            const int error = socketState(tcpUp);
+            if (error != 0) {
+                handler_.connectionFailed(Failure::Unreachable, std::string("cannot connect: ") + std::strerror(error));
+                finish();
+                return wasConnected;
+            }
+        }
         if (!connected_ && std::chrono::steady_clock::now() - began > options_.connectTimeout) {
-            handler_.connectionFailed(Failure::Unreachable, "no answer to the connect within " +
-                                                                std::to_string(options_.connectTimeout.count() / 1000) +
-                                                                " s");
+            handler_.connectionFailed(Failure::Unreachable,
+                                      tcpUp ? noAnswer() : notTaken(options_.connectTimeout.count() / 1000));
             finish();
             return wasConnected;
         }
@@ -174,6 +218,11 @@ bool MqttConnection::session() {
         handler_.connectionFailed(Failure::Tls, tlsFailure());
     } else if (wasConnected) {
         handler_.connectionFailed(Failure::Lost, "connection lost: " + describe(rc));
+    } else if (rc == MOSQ_ERR_KEEPALIVE && tcpUp) {
+        // The connection was taken but the broker let the keep-alive time pass in silence.
+        handler_.connectionFailed(Failure::Unreachable, noAnswer());
+    } else if (rc == MOSQ_ERR_KEEPALIVE) {
+        handler_.connectionFailed(Failure::Unreachable, notTaken(options_.keepAliveSeconds));
     } else {
         handler_.connectionFailed(Failure::Unreachable, "cannot connect: " + describe(rc));
     }

@@ -41,6 +41,8 @@ public:
         std::optional<Will> will;
         std::vector<std::string> subscriptions;  // QoS 1, made after every connect
         std::chrono::milliseconds maxRetryPause{10000};
+        // A broker that takes the connection but sends no CONNACK within the shorter
+        // of this and the keep-alive time is given up on ("no answer").
         std::chrono::milliseconds connectTimeout{15000};
 
         // The broker, the login and the TLS file of a settings section; the rest
@@ -96,6 +98,10 @@ private:
     void pause(std::chrono::milliseconds length);
     std::string describe(int rc) const;
     std::string tlsFailure() const;
+    std::string noAnswer() const;
+    std::string notTaken(long long seconds) const;
+    // Whether the TCP connection is up (sets `up`); the socket's pending error, or 0.
+    int socketState(bool& up) const;
 
     Options options_;
     Handler& handler_;

@@ -8,6 +8,8 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "settings/SettingsFileAccess.h"
+
 
 namespace zuva::network {
 
@@ -33,26 +35,41 @@ int readInteger(const settings::SettingsFile& file, const char* key, int low, in
 }  // namespace
 
 bool MqttSettings::readPasswordFile(const std::string& path, std::string& password, std::string& problem) {
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
+    // A link is followed once: the file the password is read from is its target.
+    std::string target = path;
+    struct stat link {};
+    if (::lstat(path.c_str(), &link) == 0 && S_ISLNK(link.st_mode)) {
+        char buffer[4096];
+        const ssize_t n = ::readlink(path.c_str(), buffer, sizeof buffer - 1);
+        if (n > 0) {
+            target.assign(buffer, static_cast<std::size_t>(n));
+            const auto slash = path.rfind('/');
+            if (target[0] != '/' && slash != std::string::npos) target = path.substr(0, slash + 1) + target;
+        }
+    }
+    const std::string named = target == path ? "Mqtt PasswordFile " + path
+                                             : "Mqtt PasswordFile " + path + " (a link to " + target + ")";
+    const int fd = ::open(target.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
     if (fd < 0) {
-        problem = "Mqtt PasswordFile " + path + " cannot be read: " + std::strerror(errno);
+        problem = named + " cannot be read: " +
+                  (errno == ELOOP ? std::string("the link leads to another link, which is not followed")
+                                  : std::string(std::strerror(errno)));
         return false;
     }
     struct stat st {};
     if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
         ::close(fd);
-        problem = "Mqtt PasswordFile " + path + " refused: not a regular file";
+        problem = named + " refused: not a regular file";
         return false;
     }
     if (st.st_uid != ::geteuid()) {
         ::close(fd);
-        problem = "Mqtt PasswordFile " + path + " refused: it belongs to another user";
+        problem = named + " refused: it belongs to another user";
         return false;
     }
     if ((st.st_mode & (S_IRWXG | S_IRWXO)) != 0) {
         ::close(fd);
-        problem = "Mqtt PasswordFile " + path +
-                  " refused: others may read it; make it readable by its owner alone (chmod 600)";
+        problem = named + " refused: others may read it; make it readable by its owner alone (chmod 600 " + target + ")";
         return false;
     }
     std::string content;
@@ -68,7 +85,7 @@ bool MqttSettings::readPasswordFile(const std::string& path, std::string& passwo
     const auto lineEnd = content.find_first_of("\r\n");
     password = content.substr(0, lineEnd);
     if (password.empty()) {
-        problem = "Mqtt PasswordFile " + path + " refused: its first line is empty";
+        problem = named + " refused: its first line is empty";
         return false;
     }
     return true;
@@ -96,6 +113,13 @@ MqttSettings MqttSettings::read(const settings::SettingsFile& file, std::vector<
         }
     } else {
         s.password = file.readString(kSection, "Password", "");
+        if (!s.password.empty()) {
+            if (const auto refusal = settings::SettingsFileAccess::passwordRefusal(file.path())) {
+                problems.push_back(*refusal + (s.enabled() ? "; " + s.endpoint() + " is not contacted until then" : ""));
+                s.password.clear();
+                s.passwordRefused = true;
+            }
+        }
     }
     if (s.enabled() && !s.caFile.empty() && ::access(s.caFile.c_str(), R_OK) != 0) {
         problems.push_back("Mqtt CaFile " + s.caFile + " cannot be read: " + std::strerror(errno) +

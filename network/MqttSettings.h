@@ -21,6 +21,9 @@ struct MqttSettings {
     int level = 1;                  // publication level
     int secondsPerMessage = 10;     // 1..60 one-second values per message
     int queueDays = 7;              // days of messages the on-disk queue keeps at most
+    // The password stood in a settings file others may read or change and was refused:
+    // the broker is not contacted (a station keeps its messages in the queue).
+    bool passwordRefused = false;
 
     static constexpr const char* kSection = "Mqtt";
 
@@ -35,8 +38,9 @@ struct MqttSettings {
     static MqttSettings read(const settings::SettingsFile& file, std::vector<std::string>& problems);
 
     // The password from a file that must be a regular file of this user, readable
-    // by nobody else; its first line is the password. Returns false with the reason
-    // in `problem` when the file is refused.
+    // by nobody else; its first line is the password. A symbolic link is followed
+    // once and its target checked (a link to a link is refused). Returns false with
+    // the reason, naming the target, in `problem` when the file is refused.
     static bool readPasswordFile(const std::string& path, std::string& password, std::string& problem);
 };
 

@@ -103,8 +103,13 @@ void StationPublisher::connectionFailed(MqttConnection::Failure kind, const std:
     lateThrough_.reset();
     ++failedAttempts_;
     if (!down_) downSince_ = std::chrono::steady_clock::now();
-    // One line per kind of trouble, not one per try.
-    if (!down_ || downKind_ != kind) {
+    // One line when an outage begins, not one per try: a lost connection and the
+    // tries that cannot reach the broker afterwards are the same outage; a refusal or
+    // a TLS failure needs other action and gets its own line.
+    const auto outage = [](MqttConnection::Failure k) {
+        return k == MqttConnection::Failure::Lost ? MqttConnection::Failure::Unreachable : k;
+    };
+    if (!down_ || !downKind_ || outage(*downKind_) != outage(kind)) {
         say("MQTT broker " + config_.mqtt.endpoint() + " " + reason +
             "; recording goes on, messages wait in " + config_.queueDirectory + " until the broker takes them");
     }

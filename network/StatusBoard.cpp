@@ -1,7 +1,7 @@
 #include "network/StatusBoard.h"
 
 #include "network/ImpfTopic.h"
-#include "network/JsonValue.h"
+#include "network/BoundedJson.h"
 #include "network/UtcTime.h"
 
 namespace zuva::network {
@@ -21,22 +21,23 @@ std::vector<std::string> StatusBoard::lines(std::int64_t now) const {
     std::vector<std::string> out;
     for (const auto& [code, payload] : stations_) {
         std::string problem;
-        const auto json = JsonValue::parse(payload, problem);
-        if (!json || !json->isObject()) {
+        const auto json = BoundedJson::parse(payload, problem);
+        if (json && !json->is_object()) problem = "no JSON object";
+        if (!json || !json->is_object()) {
             out.push_back(code + "  unreadable status (" + problem + ")");
             continue;
         }
-        const JsonValue* state = json->member("state");
-        std::string line = code + "  " + (state != nullptr && state->isString() ? state->string() : "unknown");
-        const JsonValue* last = json->member("lastSecond");
-        const auto time = last != nullptr && last->isString() ? UtcTime::parseIso(last->string()) : std::nullopt;
+        const auto state = json->find("state");
+        std::string line = code + "  " + (state != json->end() && state->is_string() ? state->get<std::string>() : "unknown");
+        const auto last = json->find("lastSecond");
+        const auto time = last != json->end() && last->is_string() ? UtcTime::parseIso(last->get<std::string>()) : std::nullopt;
         if (time) {
             line += "  last second " + time->iso(true) + "  lag " + std::to_string(now - time->toEpoch()) + " s";
         } else {
             line += "  no second recorded";
         }
-        if (const JsonValue* backlog = json->member("mqttBacklog"); backlog != nullptr && backlog->isNumber())
-            line += "  waiting " + std::to_string(static_cast<long long>(backlog->number())) + " messages";
+        if (const auto backlog = json->find("mqttBacklog"); backlog != json->end() && backlog->is_number())
+            line += "  waiting " + std::to_string(static_cast<long long>(backlog->get<double>())) + " messages";
         out.push_back(line);
     }
     return out;

@@ -1,5 +1,6 @@
 #include "products/DailyReportBuilder.h"
 
+#include <cerrno>
 #include <cstring>
 #include <utility>
 
@@ -56,7 +57,9 @@ void DailyReportBuilder::finishDay() {
     const std::string directory = sources_.directory ? sources_.directory() : std::string();
     const DailyReportFiles::Result written = DailyReportFiles::write(*report, directory);
     if (written.error != 0) {
-        log_.addlogfile("Error: daily report not written: " + written.textPath + ": " + std::strerror(written.error));
+        log_.addlogfile("Error: daily report not written: " + written.textPath + ": " +
+                        (written.error == ELOOP ? std::string("a symbolic link stands in its place, which is not followed")
+                                                : std::string(std::strerror(written.error))));
     }
     log_.addlogfile(DailyReportText::logLine(*report, written.textPath));
 }

@@ -12,8 +12,10 @@ DailyReportFiles::Result DailyReportFiles::write(const DailyReport& report, cons
     base += DailyReportText::baseName(report.date);
     result.textPath = base + ".txt";
     result.jsonPath = base + ".json";
-    result.error = settings::AtomicFileWriter::replace(result.textPath, DailyReportText::text(report));
-    const int jsonError = settings::AtomicFileWriter::replace(result.jsonPath, DailyReportText::json(report));
+    // A symbolic link in a report's place is refused, not followed to whatever it names.
+    const auto refuse = settings::AtomicFileWriter::Links::Refuse;
+    result.error = settings::AtomicFileWriter::replace(result.textPath, DailyReportText::text(report), refuse);
+    const int jsonError = settings::AtomicFileWriter::replace(result.jsonPath, DailyReportText::json(report), refuse);
     if (result.error == 0) result.error = jsonError;
     return result;
 }

@@ -54,7 +54,8 @@ std::string EventLog::formatLine(const std::string& message) const {
 }
 
 int EventLog::appendToFile(const std::string& line) {
-    const int fd = ::open(kFileName, O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0666);
+    // A symbolic link in its place is not followed: the log could be led to any file.
+    const int fd = ::open(kFileName, O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0666);
     if (fd < 0) return errno;
     // The whole line goes in one write call, so a process killed at any moment
     // leaves the line written or not at all. Only a write cut short (disk full)
@@ -84,8 +85,9 @@ void EventLog::addlogfile(const std::string& message) {
     }
     if (!failing_) {
         failing_ = true;
-        const std::string notice = "Error: the log file " + std::string(kFileName) + " cannot be written: " +
-                                   std::strerror(error) + " (I/O error " + std::to_string(error) + ")";
+        const std::string reason = error == ELOOP ? "it is a symbolic link, which is not followed" : std::strerror(error);
+        const std::string notice = "Error: the log file " + std::string(kFileName) + " cannot be written: " + reason +
+                                   " (I/O error " + std::to_string(error) + ")";
         const std::string noticeLine = formatLine(notice);
         show(noticeLine);
         mirror(notice, noticeLine, Delivery::Notice);

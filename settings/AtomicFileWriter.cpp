@@ -72,7 +72,11 @@ void removeStaleTemporaries(const fs::path& dir, const fs::path& target) {
 
 }  // namespace
 
-int AtomicFileWriter::replace(const std::string& path, std::string_view content) {
+int AtomicFileWriter::replace(const std::string& path, std::string_view content, Links links) {
+    if (links == Links::Refuse) {
+        struct stat link {};
+        if (::lstat(path.c_str(), &link) == 0 && S_ISLNK(link.st_mode)) return ELOOP;
+    }
     const fs::path target = followLinks(fs::path(path));
     fs::path dir = target.parent_path();
     if (dir.empty()) dir = ".";

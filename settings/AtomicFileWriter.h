@@ -18,9 +18,13 @@ namespace zuva::settings {
 // behind when they were killed (their process no longer exists) are removed.
 class AtomicFileWriter {
 public:
+    // Whether a symbolic link at the path is followed (settings files) or refused with
+    // ELOOP (the program's working files: reports and state).
+    enum class Links { Follow, Refuse };
+
     // 0 on success, otherwise the errno of the step that failed; then the old file is
     // untouched and no temporary file is left behind.
-    static int replace(const std::string& path, std::string_view content);
+    static int replace(const std::string& path, std::string_view content, Links links = Links::Follow);
 };
 
 }  // namespace zuva::settings

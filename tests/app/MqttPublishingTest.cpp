@@ -6,6 +6,7 @@
 #include <signal.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <filesystem>
@@ -151,9 +152,10 @@ TEST_F(MqttPublishing, BrokerOutageAndKilledLoggerLoseNoSecondInTheArchive) {
     broker.start();
     ASSERT_TRUE(waitFor([&] { return log().find(" messages sent late") != std::string::npos; })) << log();
 
-    // Some more seconds after the outage, then the end of the run.
+    // Some more seconds after the outage (a reconnection is quick now that a refused
+    // try ends at once), then the end of the run.
     const std::size_t before = valuesOf(stationSecondFile()).size();
-    ASSERT_TRUE(waitFor([&] { return valuesOf(stationSecondFile()).size() >= before + 5; }));
+    ASSERT_TRUE(waitFor([&] { return valuesOf(stationSecondFile()).size() >= std::max<std::size_t>(before + 5, 40); }));
     logger->signal(SIGTERM);
     ASSERT_EQ(logger->wait(30s), 0) << readFile(dir / "logger2.err");
     sim->signal(SIGTERM);

@@ -37,7 +37,9 @@ std::string payload(std::int64_t start, std::vector<double> x, Interval interval
 struct CollectorArchiveTest : ::testing::Test {
     NetworkTempDir dir;
     std::vector<std::string> log;
-    CollectorArchive archive{dir.path().string(), [this](const std::string& l) { log.push_back(l); }};
+    // The collector's clock stands at noon of the day the values are from.
+    static std::int64_t noon() { return kDay + 43200; }
+    CollectorArchive archive{dir.path().string(), [this](const std::string& l) { log.push_back(l); }, {}, noon};
     std::string secondFile() const { return dir.file("abc/abc20260314vsec.sec"); }
     // The X column of the file's records, NaN for 99999.00.
     std::vector<double> xs(const std::string& path) const {
@@ -109,7 +111,7 @@ TEST_F(CollectorArchiveTest, MinutesAndValuesAcrossMidnightGoToTheirDaysFiles) {
 
 TEST_F(CollectorArchiveTest, ARecordCutShortByACrashIsCutOffOnReopening) {
     {
-        CollectorArchive first(dir.path().string(), [](const std::string&) {});
+        CollectorArchive first(dir.path().string(), [](const std::string&) {}, {}, noon);
         ASSERT_TRUE(first.message("impf/abc/pt1s/1/xyzs", payload(kDay, {1, 2})));
     }
     const std::string whole = readText(secondFile());
@@ -126,10 +128,45 @@ TEST_F(CollectorArchiveTest, UnusableMessagesGetOneLinePerTopicAndChangeNothing)
     EXPECT_FALSE(archive.message("impf/../pt1s/1/xyzs", payload(kDay, {1})));        // no station code
     EXPECT_EQ(log, (std::vector<std::string>{
                        "Message on impf/abc/pt1s/1/xyzs not used: no array geomagneticFieldX",
-                       "Message on impf/xyz/pt1m/1/xyzs not used: startDate 2026-03-14T00:00:30 is no time of a minute"}));
-    EXPECT_EQ(archive.counts().refused, 3u);
+                       "Message on impf/xyz/pt1m/1/xyzs not used: startDate 2026-03-14T00:00:30 is no time of a minute",
+                       "Message on impf/../pt1s/1/xyzs not used: not a data topic impf/<code>/<pt1s or pt1m>/<level 1 "
+                       "to 4>/<elements>"}));
+    EXPECT_EQ(archive.counts().refused, 4u);
     EXPECT_FALSE(std::filesystem::exists(dir.file("abc")));
     EXPECT_FALSE(std::filesystem::exists(dir.file("xyz")));
+}
+
+TEST(CollectorArchiveRefusals, AFloodOfBadTopicsIsSummarisedHourlyNotLoggedOneByOne) {
+    NetworkTempDir dir;
+    std::vector<std::string> log;
+    std::int64_t now = kDay + 43200;
+    CollectorArchive archive(dir.path().string(), [&](const std::string& l) { log.push_back(l); }, {},
+                             [&] { return now; });
+    const std::string elements = "xyzsfhdi";
+    int sent = 0;
+    for (char a : elements)
+        for (char b : elements)
+            for (char c : elements) {
+                EXPECT_FALSE(archive.message(std::string("impf/abc/pt1s/1/") + a + b + c, "[]"));
+                ++sent;
+            }
+    // A status message on the same connection is neither refused nor counted.
+    EXPECT_FALSE(archive.message("zuva/abc/status", "{}"));
+    ASSERT_EQ(log.size(), CollectorArchive::kLoggedRefusals);
+    EXPECT_EQ(log[0], "Message on impf/abc/pt1s/1/xxx not used: the payload is no JSON object");
+    EXPECT_EQ(archive.counts().refused, static_cast<std::uint64_t>(sent));
+    now += 1800;
+    archive.tick();
+    EXPECT_EQ(log.size(), CollectorArchive::kLoggedRefusals);
+    now += 1800;
+    archive.tick();
+    ASSERT_EQ(log.size(), CollectorArchive::kLoggedRefusals + 1);
+    EXPECT_EQ(log.back(), std::to_string(sent - 20) +
+                              " more messages not used in the last hour (only the first 20 topics get a line of their own)");
+    // A new hour logs its first refusals again.
+    EXPECT_FALSE(archive.message("impf/abc/pt1s/1/xxx", "[]"));
+    EXPECT_EQ(log.back(), "Message on impf/abc/pt1s/1/xxx not used: the payload is no JSON object");
+    EXPECT_FALSE(std::filesystem::exists(dir.file("abc")));
 }
 
 TEST(StatusBoardTest, OneLinePerStationWithStateLastSecondAndLag) {
@@ -141,7 +178,8 @@ TEST(StatusBoardTest, OneLinePerStationWithStateLastSecondAndLag) {
     EXPECT_FALSE(board.message("impf/abc/pt1s/1/xyzs", "{}"));
     EXPECT_EQ(board.lines(UtcTime::parseIso("2026-03-14T10:20:44")->toEpoch()),
               (std::vector<std::string>{"abc  recording  last second 2026-03-14T10:20:41  lag 3 s  waiting 0 messages",
-                                        "def  unreadable status (member name expected in a JSON object at character 2)",
+                                        "def  unreadable status (no valid JSON at byte 2: syntax error while parsing object key - invalid literal; "
+                                        "last read: '{b'; expected string literal)",
                                         "xyz  offline  no second recorded"}));
 }
 

@@ -46,6 +46,7 @@ protected:
         CollectorSettings s;
         s.mqtt = login(MosquittoBroker::kCollector, MosquittoBroker::kCollectorPassword);
         s.mqtt.clientId = "collector-" + std::to_string(::getpid()) + "-" + dir.path().filename().string();
+        s.limits.acceptDays = 100000;  // the test's fixed dates stay in the window
         return s;
     }
     static bool waitFor(const std::function<bool()>& done) {
@@ -144,7 +145,7 @@ TEST_F(CollectorBroker, ZuvaCollectWritesTheArchiveAndShowsTheStatus) {
     testing::writeText(config, "[Mqtt]\nHost=127.0.0.1\nPort=" + std::to_string(broker_->port()) +
                                    "\nUsername=collector\nPasswordFile=" + passwordFile + "\nCaFile=" +
                                    broker_->certificates().ca + "\nClientId=zuva-collect-test-" +
-                                   std::to_string(::getpid()) + "\n");
+                                   std::to_string(::getpid()) + "\n[Collector]\nAcceptDays=100000\n");
     const std::string errors = dir.file("collect.err");
     const pid_t child = ::fork();
     if (child == 0) {
@@ -189,6 +190,7 @@ TEST_F(CollectorBroker, ZuvaCollectWritesTheArchiveAndShowsTheStatus) {
 TEST(CollectorSettingsTest, ShareMakesASharedSubscription) {
     NetworkTempDir dir;
     testing::writeText(dir.file("c.ini"), "[Mqtt]\nHost=broker\nUsername=c1\nPassword=x\n[Collector]\nShare=archive\n");
+    ::chmod(dir.file("c.ini").c_str(), 0600);
     std::vector<std::string> problems;
     const auto s = CollectorSettings::read(settings::SettingsFile(dir.file("c.ini")), problems);
     EXPECT_TRUE(problems.empty());
@@ -197,6 +199,29 @@ TEST(CollectorSettingsTest, ShareMakesASharedSubscription) {
     const auto d = CollectorSettings::read(settings::SettingsFile(dir.file("d.ini")), problems);
     EXPECT_EQ(d.dataTopic(), "impf/#");
     EXPECT_EQ(problems, (std::vector<std::string>{"Collector setting Share=a/b not taken: a name without '/', '+' or '#' is needed"}));
+}
+
+TEST(CollectorSettingsTest, TheArchiveLimitsAndTheirDefaults) {
+    NetworkTempDir dir;
+    testing::writeText(dir.file("c.ini"), "[Collector]\nMaxStations=50\nNewDaysPerHour=2\nAcceptDays=30\n"
+                                          "QuarantineMegabytes=3\n");
+    std::vector<std::string> problems;
+    const auto s = CollectorSettings::read(settings::SettingsFile(dir.file("c.ini")), problems);
+    EXPECT_TRUE(problems.empty());
+    EXPECT_EQ(s.limits.maxStations, 50u);
+    EXPECT_EQ(s.limits.newDaysPerHour, 2u);
+    EXPECT_EQ(s.limits.acceptDays, 30u);
+    EXPECT_EQ(s.limits.quarantineBytes, 3u * 1024 * 1024);
+    testing::writeText(dir.file("d.ini"), "[Collector]\nMaxStations=0\nNewDaysPerHour=-1\n");
+    const auto d = CollectorSettings::read(settings::SettingsFile(dir.file("d.ini")), problems);
+    EXPECT_EQ(d.limits.maxStations, 1000u);
+    EXPECT_EQ(d.limits.newDaysPerHour, 4u);
+    EXPECT_EQ(d.limits.acceptDays, 400u);
+    EXPECT_EQ(d.limits.quarantineBytes, 16u * 1024 * 1024);
+    EXPECT_EQ(problems, (std::vector<std::string>{
+                            "Collector setting MaxStations=0 not taken: a whole number from 1 to 100000 is needed; using 1000",
+                            "Collector setting NewDaysPerHour=-1 not taken: a whole number from 1 to 1000 is needed; "
+                            "using 4"}));
 }
 
 }  // namespace

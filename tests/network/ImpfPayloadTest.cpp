@@ -120,7 +120,7 @@ const std::string kNoStart = "{\"x\":1" + kArrays;
 INSTANTIATE_TEST_SUITE_P(
     Cases, ImpfPayloadRefusal,
     ::testing::Values(
-        BadPayload{"NotJson", Interval::Second, "{\"startDate\":", "JSON value missing at character 14"},
+        BadPayload{"NotJson", Interval::Second, "{\"startDate\":", "no valid JSON at byte 14: syntax error while parsing value - unexpected end of input; expected '[', '{', or a literal"},
         BadPayload{"Array", Interval::Second, "[1,2]", "the payload is no JSON object"},
         BadPayload{"NoStart", Interval::Second, kNoStart.c_str(), "no startDate"},
         BadPayload{"MinuteWithSeconds", Interval::Minute, kMinuteWithSeconds.c_str(),
@@ -136,10 +136,10 @@ INSTANTIATE_TEST_SUITE_P(
                    "{\"startDate\":\"2026-03-14T10:20:30\",\"geomagneticFieldX\":[\"1\"],\"geomagneticFieldY\":[2],"
                    "\"geomagneticFieldZ\":[3]}",
                    "an item of geomagneticFieldX is neither a number nor null"},
-        BadPayload{"Trailing", Interval::Second, "{} x", "text after the JSON value at character 4"},
+        BadPayload{"Trailing", Interval::Second, "{} x", "no valid JSON at byte 4: syntax error while parsing value - invalid literal; last read: '{} x'; expected end of input"},
         BadPayload{"Deep", Interval::Second,
                    "[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]",
-                   "JSON nested too deeply at character 34"}),
+                   "JSON nested deeper than 32 levels"}),
     [](const ::testing::TestParamInfo<BadPayload>& param) { return std::string(param.param.name); });
 
 // The messages a station sends over a day boundary, with gaps and missing values.

@@ -82,13 +82,28 @@ public:
     static constexpr const char* kCollector = "collector";
     static constexpr const char* kCollectorPassword = "c0llect";
 
-    // tls: the listener speaks TLS with the certificates made in `dir`.
-    explicit MosquittoBroker(bool tls) : tls_(tls) {
+    // A station that publishes what it likes, within what the access list lets it.
+    static constexpr const char* kIntruder = "bad";
+    static constexpr const char* kIntruderPassword = "b4d-pass";
+    // The access control list the README shows: the collector reads every station's
+    // topics, each station user publishes only under its own code (user name = code).
+    static constexpr const char* kStationAcl =
+        "user collector\n"
+        "topic read impf/#\n"
+        "topic read zuva/#\n"
+        "\n"
+        "pattern write impf/%u/#\n"
+        "pattern readwrite zuva/%u/#\n";
+
+    // tls: the listener speaks TLS with the certificates made in `dir`; acl: the
+    // text of an access control list (none when empty).
+    explicit MosquittoBroker(bool tls, std::string acl = {}) : tls_(tls), acl_(std::move(acl)) {
         if (tls_) certificates_ = std::make_unique<Certificates>(dir_.path().string());
         const std::string passwords = dir_.file("passwd");
         run("mosquitto_passwd -b -c " + passwords + " " + kUser + " " + kPassword);
         run("mosquitto_passwd -b " + passwords + " " + kCollector + " " + kCollectorPassword);
         run("mosquitto_passwd -b " + passwords + " bench bench");
+        run("mosquitto_passwd -b " + passwords + " " + kIntruder + " " + kIntruderPassword);
         ::chmod(passwords.c_str(), 0600);
         std::filesystem::create_directories(dir_.file("persist"));
         port_ = freeLoopbackPort();
@@ -150,6 +165,10 @@ private:
              << "max_queued_messages 100000\n"
              << "log_dest stderr\n"
              << "listener " << port_ << " 127.0.0.1\n";
+        if (!acl_.empty()) {
+            std::ofstream(dir_.file("acl")) << acl_;
+            conf << "acl_file " << dir_.file("acl") << "\n";
+        }
         if (tls_) {
             conf << "cafile " << certificates_->ca << "\n"
                  << "certfile " << certificates_->serverCert << "\n"
@@ -158,6 +177,7 @@ private:
     }
 
     bool tls_;
+    std::string acl_;
     NetworkTempDir dir_;
     std::unique_ptr<Certificates> certificates_;
     int port_ = 0;

@@ -2,11 +2,14 @@
 
 #include <sys/stat.h>
 
+#include <cstdio>
+#include <ostream>
 #include <string>
 #include <vector>
 
 #include "NetworkTempDir.h"
 #include "network/MqttSettings.h"
+#include "settings/SettingsFileAccess.h"
 
 namespace zuva::network {
 namespace {
@@ -17,8 +20,9 @@ using testing::writeText;
 struct MqttSettingsTest : ::testing::Test {
     NetworkTempDir dir;
     std::vector<std::string> problems;
-    MqttSettings read(const std::string& section) {
+    MqttSettings read(const std::string& section, mode_t mode = 0600) {
         writeText(dir.file("zuva.ini"), "[Mqtt]\n" + section);
+        ::chmod(dir.file("zuva.ini").c_str(), mode);
         return MqttSettings::read(settings::SettingsFile(dir.file("zuva.ini")), problems);
     }
     std::string passwordFile(const std::string& text, mode_t mode) {
@@ -73,8 +77,8 @@ TEST_F(MqttSettingsTest, APasswordFileOthersMayReadIsRefusedAndPublishingStaysOf
     EXPECT_TRUE(s.password.empty());
     EXPECT_EQ(problems, (std::vector<std::string>{
                             "Mqtt PasswordFile " + path +
-                            " refused: others may read it; make it readable by its owner alone (chmod 600); "
-                            "publishing to h:1883 is off"}));
+                            " refused: others may read it; make it readable by its owner alone (chmod 600 " + path +
+                            "); publishing to h:1883 is off"}));
 }
 
 TEST_F(MqttSettingsTest, AnOwnerOnlyPasswordFileGivesItsFirstLine) {
@@ -98,6 +102,91 @@ TEST_F(MqttSettingsTest, MissingFilesAndNamesLeavePublishingOffWithAReason) {
                             "Mqtt CaFile " + dir.file("none.crt") +
                                 " cannot be read: No such file or directory; publishing to h:8883 is off",
                             "Mqtt setting Username (or ClientId) is empty; publishing to h:1883 is off"}));
+}
+
+struct IniModeCase {
+    const char* name;
+    mode_t mode;
+    const char* refusal;  // empty: the password is taken
+};
+
+void PrintTo(const IniModeCase& c, std::ostream* os) {
+    char mode[8];
+    std::snprintf(mode, sizeof mode, "%04o", static_cast<unsigned>(c.mode));
+    *os << "mode " << mode;
+}
+
+class PasswordInSettingsFile : public ::testing::TestWithParam<IniModeCase> {};
+
+// A password in the settings file only while other users can neither read nor change
+// it; otherwise one line names the file and its mode, and the broker is not contacted.
+TEST_P(PasswordInSettingsFile, IsTakenOnlyFromAFileOthersCannotReach) {
+    NetworkTempDir dir;
+    const std::string path = dir.file("zuva.ini");
+    writeText(path, "[Mqtt]\nHost=h\nUsername=u\nPassword=pw\n");
+    ::chmod(path.c_str(), GetParam().mode);
+    std::vector<std::string> problems;
+    const auto s = MqttSettings::read(settings::SettingsFile(path), problems);
+    if (std::string(GetParam().refusal).empty()) {
+        EXPECT_TRUE(problems.empty());
+        EXPECT_EQ(s.password, "pw");
+        EXPECT_FALSE(s.passwordRefused);
+        return;
+    }
+    EXPECT_EQ(problems, (std::vector<std::string>{"Mqtt Password in " + path + " refused: " + GetParam().refusal +
+                                                  "; make it readable and writable by its owner (and group) alone "
+                                                  "(chmod 600 " + path + ") or give the password in a PasswordFile; "
+                                                  "h:1883 is not contacted until then"}));
+    EXPECT_TRUE(s.password.empty());
+    EXPECT_TRUE(s.passwordRefused);
+    EXPECT_TRUE(s.enabled());  // a station keeps queueing its messages
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Modes, PasswordInSettingsFile,
+    ::testing::Values(IniModeCase{"Owner0600", 0600, ""}, IniModeCase{"Group0640", 0640, ""},
+                      IniModeCase{"GroupWrites0660", 0660, ""},
+                      IniModeCase{"OthersRead0644", 0644, "other users may read the file (mode 0644)"},
+                      IniModeCase{"AnyoneWrites0666", 0666, "other users may read the file (mode 0666)"},
+                      IniModeCase{"OthersWrite0602", 0602, "other users may change the file (mode 0602)"}),
+    [](const ::testing::TestParamInfo<IniModeCase>& param) { return std::string(param.param.name); });
+
+TEST(SettingsFileAccessTest, AFileAnyUserMayChangeIsWarnedAbout) {
+    NetworkTempDir dir;
+    const std::string path = dir.file("zuva.ini");
+    writeText(path, "[Config]\n");
+    ::chmod(path.c_str(), 0666);
+    EXPECT_EQ(settings::SettingsFileAccess::othersMayWrite(path),
+              "Warning: any user may change the settings file " + path +
+                  " (mode 0666); it names the output directory and the broker: make it writable by its owner alone "
+                  "(chmod o-w " + path + ")");
+    ::chmod(path.c_str(), 0664);
+    EXPECT_EQ(settings::SettingsFileAccess::othersMayWrite(path), std::nullopt);
+    EXPECT_EQ(settings::SettingsFileAccess::othersMayWrite(dir.file("missing.ini")), std::nullopt);
+}
+
+// A password file given through a link: the link is followed once and its target
+// checked; the messages name the target; a link to a link is refused.
+TEST_F(MqttSettingsTest, APasswordFileLinkIsFollowedOnceAndItsTargetChecked) {
+    const std::string target = passwordFile("secret\n", 0600);
+    const std::string link = dir.file("pass-link");
+    ASSERT_EQ(::symlink("pass", link.c_str()), 0);
+    EXPECT_EQ(read("Host=h\nUsername=u\nPasswordFile=" + link + "\n").password, "secret");
+    EXPECT_TRUE(problems.empty());
+
+    ::chmod(target.c_str(), 0644);
+    const auto open = read("Host=h\nUsername=u\nPasswordFile=" + link + "\n");
+    EXPECT_FALSE(open.enabled());
+    EXPECT_EQ(problems, (std::vector<std::string>{"Mqtt PasswordFile " + link + " (a link to " + target +
+                                                  ") refused: others may read it; make it readable by its owner "
+                                                  "alone (chmod 600 " + target + "); publishing to h:1883 is off"}));
+    problems.clear();
+    const std::string chain = dir.file("pass-chain");
+    ASSERT_EQ(::symlink(link.c_str(), chain.c_str()), 0);
+    read("Host=h\nUsername=u\nPasswordFile=" + chain + "\n");
+    EXPECT_EQ(problems, (std::vector<std::string>{"Mqtt PasswordFile " + chain + " (a link to " + link +
+                                                  ") cannot be read: the link leads to another link, which is not "
+                                                  "followed; publishing to h:1883 is off"}));
 }
 
 }  // namespace

@@ -214,6 +214,9 @@ TEST_F(TlsBroker, ABrokerOutageLosesNothingAndSaysHowManyWentLate) {
         << lines[1];
     feedSeconds(publisher, kT0 + 10, 20);  // four messages while the broker is away
     EXPECT_EQ(publisher.pending(), 4u);
+    // Tries that find the broker gone add no line: one for the outage, one at its end.
+    const std::size_t failed = publisher.failedAttempts();
+    EXPECT_GE(countFailures(publisher, failed + 3), failed + 3);
     broker_->start();
     ASSERT_TRUE(waitLog(publisher, lines, [](const auto& l) { return l.size() >= 3; }));
     EXPECT_EQ(lines.size(), 3u);

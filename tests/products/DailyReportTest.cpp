@@ -194,6 +194,25 @@ TEST_F(ConstructedDay, TheLiveReportIsExactAsTextJsonAndLogLine) {
     EXPECT_EQ(today->recordedSeconds, 1u);
 }
 
+// A symbolic link in the place of a report is not followed: the file it names keeps its
+// bytes and one line says why the report is missing.
+TEST_F(ConstructedDay, ASymbolicLinkInPlaceOfTheReportIsRefused) {
+    TempDir reports, elsewhere;
+    const fs::path target = elsewhere.path / "precious.txt";
+    std::ofstream(target) << "keep";
+    const fs::path dayFile = reports.path / "20240630-report.txt";
+    fs::create_symlink(target, dayFile);
+    fakes::RecordingLog log;
+    DailyReportBuilder builder(log, {[this] { return counters; }, [] { return std::optional<double>(123.4); },
+                                     [&reports] { return reports.path.string(); }});
+    runLive(builder);
+    EXPECT_EQ(readFile(target), "keep");
+    EXPECT_TRUE(fs::is_symlink(dayFile));
+    ASSERT_EQ(log.lines.size(), 3u);
+    EXPECT_EQ(log.lines[1], "Error: daily report not written: " + dayFile.string() +
+                                ": a symbolic link stands in its place, which is not followed");
+}
+
 TEST_F(ConstructedDay, ZuvaFileReportOfTheDataFilesGivesTheSameDay) {
     TempDir live, data;
     fakes::RecordingLog log;

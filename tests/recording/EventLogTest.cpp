@@ -147,6 +147,22 @@ TEST_F(EventLogTest, UnwritableFileNeverLosesALineFromTheListAndIsReportedOnce) 
     EXPECT_EQ(log.LogLinesShown(), 4);
 }
 
+// A symbolic link in the log's place is not followed: the file it names stays as it
+// was, one line says why, and the lines stay in the list.
+TEST_F(EventLogTest, ASymbolicLinkInPlaceOfTheLogIsRefusedWithOneLine) {
+    std::ofstream("elsewhere.txt") << "keep";
+    fs::create_symlink(dir_ / "elsewhere.txt", "zuva.log");
+    EventLog log(clock, dayMonthYear);
+    log.addlogfile("Program is starting up.");
+    log.addlogfile("Exit program");
+    EXPECT_EQ(readFile("elsewhere.txt"), "keep");
+    EXPECT_EQ(std::vector<std::string>(log.lines().begin(), log.lines().end()), (std::vector<std::string>{
+                               "19.08.2009 13:45:01: Program is starting up.",
+                               "19.08.2009 13:45:01: Error: the log file zuva.log cannot be written: it is a symbolic "
+                               "link, which is not followed (I/O error 40)",
+                               "19.08.2009 13:45:01: Exit program"}));
+}
+
 // A line cut short by a full disk is taken back, so that the file holds whole
 // lines only and the next line does not continue a half one. The file size limit
 // makes write() stop in the middle of the line.

@@ -17,6 +17,7 @@
 #include <cstdio>
 #include <cstring>
 #include <ctime>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -27,6 +28,7 @@
 #include "network/MqttConnection.h"
 #include "network/StatusBoard.h"
 #include "zuva/ZuvaVersion.h"
+#include "settings/SettingsFileAccess.h"
 
 namespace {
 
@@ -36,8 +38,10 @@ void usage(std::FILE* to) {
         "       zuva-collect --config PATH --status\n"
         "       zuva-collect --help | --version\n"
         "  --config PATH  settings file with the broker in section [Mqtt] (Host, Port, Username,\n"
-        "                 Password or PasswordFile, CaFile, ClientId) and [Collector] Share,\n"
-        "                 ImagCdf=Yes (ImagCDF day files beside the IAGA-2002 ones), ImagCdfGzip=Yes\n"
+        "                 Password or PasswordFile, CaFile, ClientId) and section [Collector]\n"
+        "                 (Share, MaxStations, NewDaysPerHour, AcceptDays, QuarantineMegabytes,\n"
+        "                 ImagCdf=Yes for ImagCDF day files beside the IAGA-2002 ones,\n"
+        "                 ImagCdfGzip=Yes to compress them)\n"
         "  --out DIR      the archive: DIR/<code>/ gets each station's IAGA-2002 day files\n"
         "  --status       print one line per station from its retained status and end\n",
         to);
@@ -152,6 +156,8 @@ int main(int argc, char** argv) {
     std::vector<std::string> problems;
     const auto settings = zuva::network::CollectorSettings::read(zuva::settings::SettingsFile(config), problems);
     for (const auto& p : problems) logLine(p);
+    if (const auto warning = zuva::settings::SettingsFileAccess::othersMayWrite(config)) logLine(*warning);
+    if (settings.mqtt.passwordRefused) return 1;
     if (!settings.mqtt.enabled()) {
         std::fprintf(stderr, "zuva-collect: no broker: section [Mqtt] of %s needs Host (and Username)\n",
                      config.c_str());
@@ -182,16 +188,30 @@ int main(int argc, char** argv) {
     sigaddset(&signals, SIGTERM);
     pthread_sigmask(SIG_BLOCK, &signals, nullptr);
 
-    zuva::network::Collector collector(settings, out, logLine);
+    std::unique_ptr<zuva::network::Collector> collector;
+    try {
+        collector = std::make_unique<zuva::network::Collector>(settings, out, logLine);
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "zuva-collect: %s\n", e.what());
+        return 1;
+    }
+    const auto& limits = settings.limits;
     logLine("Collecting from " + settings.mqtt.endpoint() + " as " + settings.mqtt.clientId + " into " + out +
-            (settings.share.empty() ? "" : " (shared subscription group " + settings.share + ")"));
-    collector.start();
+            (settings.share.empty() ? "" : " (shared subscription group " + settings.share + ")") + "; at most " +
+            std::to_string(limits.maxStations) + " stations, " + std::to_string(limits.newDaysPerHour) +
+            " new day files a station an hour, values of the last " + std::to_string(limits.acceptDays) +
+            " days (others to quarantine.txt, at most " + std::to_string(limits.quarantineBytes / (1024 * 1024)) +
+            " MB a station)");
+    collector->start();
     int signal = 0;
     sigwait(&signals, &signal);
-    collector.stop();
-    const auto counts = collector.counts();
+    collector->stop();
+    const auto counts = collector->counts();
     logLine("Stopped: " + std::to_string(counts.messages) + " messages, " + std::to_string(counts.values) +
             " values written, " + std::to_string(counts.repeats) + " repeats ignored, " +
-            std::to_string(counts.refused) + " messages not used");
+            std::to_string(counts.refused) + " messages not used, " + std::to_string(counts.waiting) +
+            " values set waiting for their day files, " + std::to_string(counts.quarantined) +
+            " values put in quarantine" +
+            (counts.lost > 0 ? ", " + std::to_string(counts.lost) + " values refused by a full quarantine" : ""));
     return 0;
 }

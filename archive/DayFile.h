@@ -6,7 +6,7 @@
 #include "products/FieldValue.h"
 #include "products/IagaHeader.h"
 
-namespace zuva::network {
+namespace zuva::archive {
 
 // One IAGA-2002 day file of the collector's archive, written in place: its records
 // run from the day's first second (or minute) up to the latest value received, and
@@ -14,17 +14,18 @@ namespace zuva::network {
 // A repeated value never replaces one already there. Every record has the same
 // length, so a value's place follows from its time; an append a crash cut short is
 // cut off when the file is opened again.
-class CollectorDayFile {
+class DayFile {
 public:
     enum class Result { Written, Repeat, OutsideDay };
 
-    // Opens `path` or creates it with `header`. Throws std::runtime_error with the
-    // path and the system's reason when the file cannot be opened or read.
-    CollectorDayFile(std::string path, const products::IagaHeader& header, products::Interval interval,
-                     std::int64_t dayStart);
-    ~CollectorDayFile();
-    CollectorDayFile(const CollectorDayFile&) = delete;
-    CollectorDayFile& operator=(const CollectorDayFile&) = delete;
+    // Opens `name` in the folder `dirFd` or creates it with `header`, never through a
+    // symbolic link. `path` names the file in messages. Throws std::runtime_error with
+    // the path and the system's reason when the file cannot be opened or read.
+    DayFile(int dirFd, const std::string& name, std::string path, const products::IagaHeader& header,
+            products::Interval interval, std::int64_t dayStart);
+    ~DayFile();
+    DayFile(const DayFile&) = delete;
+    DayFile& operator=(const DayFile&) = delete;
 
     // Throws std::runtime_error when the write fails.
     Result put(const products::FieldValue& value);
@@ -40,4 +41,4 @@ private:
     std::uint64_t records_ = 0;
 };
 
-}  // namespace zuva::network
+}  // namespace zuva::archive

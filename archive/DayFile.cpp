@@ -1,4 +1,4 @@
-#include "network/CollectorDayFile.h"
+#include "archive/DayFile.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -12,32 +12,37 @@
 #include "recording/FileBytes.h"
 #include "products/IagaFormat.h"
 
-namespace zuva::network {
+namespace zuva::archive {
 
 namespace {
 
 constexpr std::uint64_t kRecord = products::IagaFormat::kRecordLength + 1;
 
 std::runtime_error failure(const std::string& what, const std::string& path) {
+    if (errno == ELOOP) return std::runtime_error(what + " " + path + ": it is a symbolic link, which the archive does not follow");
     return std::runtime_error(what + " " + path + ": " + std::strerror(errno));
 }
 
 }  // namespace
 
-CollectorDayFile::CollectorDayFile(std::string path, const products::IagaHeader& header,
-                                   products::Interval interval, std::int64_t dayStart)
+DayFile::DayFile(int dirFd, const std::string& name, std::string path, const products::IagaHeader& header,
+                 products::Interval interval, std::int64_t dayStart)
     : path_(std::move(path)), interval_(interval), dayStart_(dayStart) {
-    fd_ = ::open(path_.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
+    fd_ = ::openat(dirFd, name.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0644);
     if (fd_ < 0) throw failure("cannot open", path_);
     struct stat st {};
-    ::fstat(fd_, &st);
+    if (::fstat(fd_, &st) != 0 || !S_ISREG(st.st_mode)) {
+        ::close(fd_);
+        errno = EINVAL;
+        throw std::runtime_error("not a regular file: " + path_);
+    }
     const auto size = static_cast<std::uint64_t>(st.st_size);
     if (size == 0) {
         const std::string text = products::IagaFormat::headerText(header);
         if (!recording::FileBytes::writeAt(fd_, text, 0)) {
             const int error = errno;
             ::close(fd_);
-            ::unlink(path_.c_str());
+            ::unlinkat(dirFd, name.c_str(), 0);
             errno = error;
             throw failure("cannot write", path_);
         }
@@ -70,11 +75,11 @@ CollectorDayFile::CollectorDayFile(std::string path, const products::IagaHeader&
     }
 }
 
-CollectorDayFile::~CollectorDayFile() {
+DayFile::~DayFile() {
     if (fd_ >= 0) ::close(fd_);
 }
 
-CollectorDayFile::Result CollectorDayFile::put(const products::FieldValue& value) {
+DayFile::Result DayFile::put(const products::FieldValue& value) {
     const std::int64_t step = products::IagaFormat::step(interval_);
     const std::int64_t offset = value.time - dayStart_;
     if (offset < 0 || offset >= 86400 || offset % step != 0) return Result::OutsideDay;
@@ -111,4 +116,4 @@ CollectorDayFile::Result CollectorDayFile::put(const products::FieldValue& value
     return Result::Written;
 }
 
-}  // namespace zuva::network
+}  // namespace zuva::archive
