@@ -132,3 +132,22 @@ TEST(ArchiveDayFileTest, ValueReadsTheFieldAndTellsMissingApart) {
 
 }  // namespace
 }  // namespace zuva::archive
+
+namespace zuva::archive {
+namespace {
+
+// The tests' fast fixture writes what the collector's writer writes.
+TEST(WebTestArchiveTest, FastFilesEqualTheWritersFiles) {
+    WebTestArchive writer, fast;
+    const auto skip = [](std::int64_t t) { return t % 7 == 3; };
+    writer.write("ABC", Interval::Second, kDay - 50, kDay + 300, skip);
+    fast.writeFast("ABC", Interval::Second, kDay - 50, kDay + 300, skip);
+    for (const std::int64_t day : {kDay - 86400, kDay}) {
+        SCOPED_TRACE(day);
+        EXPECT_EQ(web::testing::readText(fast.path("ABC", day, Interval::Second)),
+                  web::testing::readText(writer.path("ABC", day, Interval::Second)));
+    }
+}
+
+}  // namespace
+}  // namespace zuva::archive

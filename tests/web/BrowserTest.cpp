@@ -30,13 +30,17 @@ protected:
     void SetUp() override {
         now_ = wallClock();
         const std::int64_t day = recording::UtcCalendar::dayStart(now_);
-        // ABC: the last hour of seconds with a five-minute gap and the last day of minutes.
+        // ABC: today's seconds (at least the last hour) with a five-minute gap, the last day of
+        // minutes; DEF and GHI today's seconds; JKL, gone offline 50 minutes ago, minutes until then.
         const auto gap = [this](std::int64_t t) { return t >= now_ - 1800 && t < now_ - 1500; };
-        archive_.write("ABC", Interval::Second, std::max(day - 86400, now_ - 3600), now_ + 5, gap);
-        archive_.write("ABC", Interval::Minute, (now_ - 86400) / 60 * 60, now_ + 5);
-        archive_.write("DEF", Interval::Minute, (now_ - 7200) / 60 * 60, now_);
-        archive_.write("GHI", Interval::Minute, (now_ - 7200) / 60 * 60, now_);
-        archive_.write("JKL", Interval::Minute, (now_ - 7200) / 60 * 60, now_ - 3000);
+        const std::int64_t from = std::min(day, now_ - 3600);
+        archive_.writeFast("ABC", Interval::Second, from, now_ + 5, gap);
+        archive_.writeFast("ABC", Interval::Minute, (now_ - 86400) / 60 * 60, now_ + 5);
+        archive_.writeFast("DEF", Interval::Second, from, now_ + 5);
+        archive_.writeFast("GHI", Interval::Second, from, now_ + 5);
+        archive_.writeFast("DEF", Interval::Minute, from / 60 * 60, now_);
+        archive_.writeFast("GHI", Interval::Minute, from / 60 * 60, now_);
+        archive_.writeFast("JKL", Interval::Minute, (now_ - 7200) / 60 * 60, now_ - 3000);
         setStatus("abc", statusOf("recording", now_, 212.4, 0.002));
         setStatus("def", statusOf("recording", now_, 5.2, 0.001));
         setStatus("ghi", statusOf("recording", now_, 80, 0.003));
@@ -122,7 +126,9 @@ TEST_F(BrowserTest, StationPagePlotsTheLastHourAndDayWithGaps) {
     EXPECT_NE(readout.get<std::string>().find(" nT"), std::string::npos) << readout;
     const auto server = nlohmann::json::parse(web.client().Get("/api/stations")->body);
     for (const auto& station : server["stations"])
-        if (station["code"] == "ABC") EXPECT_EQ(chrome.run("return document.getElementById('status').dataset.level;"), station["level"]);
+        if (station["code"] == "ABC") {
+            EXPECT_EQ(chrome.run("return document.getElementById('status').dataset.level;"), station["level"]);
+        }
     if (!shots().empty()) chrome.screenshot(shots() + "/zuva-web-station.png");
 }
 

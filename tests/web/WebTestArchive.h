@@ -6,6 +6,7 @@
 #include <sys/stat.h>
 
 #include <cmath>
+#include <fstream>
 #include <functional>
 #include <string>
 
@@ -64,6 +65,29 @@ public:
                 if (letter != 'v') v.x += 1000;  // another data type holds other values
                 file.put(v);
             }
+        }
+    }
+    // The same files composed in memory from the products' IAGA-2002 header and record
+    // format and written at once (a test shows them equal to the writer's): for days of
+    // one-second data, which the writer would take a value at a time.
+    void writeFast(const std::string& code, products::Interval interval, std::int64_t from, std::int64_t to,
+                   const std::function<bool(std::int64_t)>& skip = {}) {
+        const std::string folder = root() + "/" + lower(code);
+        ::mkdir(folder.c_str(), 0755);
+        const std::int64_t step = products::IagaFormat::step(interval);
+        const double nan = std::nan("");
+        for (std::int64_t day = recording::UtcCalendar::dayStart(from); day < to; day += 86400) {
+            std::string text = products::IagaFormat::headerText(stationHeader(code, interval));
+            const std::int64_t end = std::min(to, day + 86400);
+            std::size_t written = text.size();
+            for (std::int64_t t = day; t < end; t += step) {
+                const bool missing = t < from || (skip && skip(t));
+                text += products::IagaFormat::dataRecord(missing ? products::FieldValue{t, nan, nan, nan} : fieldAt(t));
+                if (!missing) written = text.size();
+            }
+            // The day ends at its last value, as the writer's does.
+            text.resize(written);
+            std::ofstream(path(code, day, interval), std::ios::binary | std::ios::trunc) << text;
         }
     }
     std::string path(const std::string& code, std::int64_t day, products::Interval interval, char letter = 'v') const {
