@@ -10,7 +10,10 @@
 
 #include <benchmark/benchmark.h>
 
+#include <fcntl.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <atomic>
 #include <chrono>
@@ -21,6 +24,7 @@
 
 #include <httplib.h>
 
+#include "recording/FileBytes.h"
 #include "web/WebServer.h"
 #include "web/WebTestArchive.h"
 
@@ -80,9 +84,15 @@ Fixture& fixture() {
     return f;
 }
 
+// The baseline: the day file into memory with one read of its size.
 std::string readWhole(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    struct stat st {};
+    ::fstat(fd, &st);
+    std::string text;
+    if (!zuva::recording::FileBytes::readAt(fd, 0, static_cast<std::size_t>(st.st_size), text)) text.clear();
+    ::close(fd);
+    return text;
 }
 
 void fetchAgainstRead(benchmark::State& state, const std::string& query, std::size_t minSize) {

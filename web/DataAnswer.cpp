@@ -124,11 +124,24 @@ std::string DataAnswer::json(const std::string& network, std::int64_t generated,
     // The long arrays are written directly: the numbers as the archive holds them.
     std::string out = "{\"type\":\"Timeseries\",\"metadata\":" + meta.dump() + ",\"times\":[";
     out.reserve(out.size() + slice_.size() * (27 + 10 * elements_.size()));
+    // "YYYY-MM-DDT" once a day, the time of day from digits.
+    std::int64_t day = 0;
+    std::string date;  // empty until the first time
     for (std::size_t i = 0; i < slice_.size(); ++i) {
         if (i) out += ',';
+        const std::int64_t t = slice_.time(i);
+        if (date.empty() || t < day || t - day >= 86400) {
+            day = t - ((t % 86400) + 86400) % 86400;
+            date = IsoTime::format(day).substr(0, 11);
+        }
+        const auto s = static_cast<int>(t - day);
+        const char clock[] = {static_cast<char>('0' + s / 36000), static_cast<char>('0' + s / 3600 % 10), ':',
+                              static_cast<char>('0' + s % 3600 / 600), static_cast<char>('0' + s % 600 / 60), ':',
+                              static_cast<char>('0' + s % 60 / 10), static_cast<char>('0' + s % 10)};
         out += '"';
-        out += IsoTime::formatMs(slice_.time(i) * 1000);
-        out += '"';
+        out += date;
+        out.append(clock, sizeof clock);
+        out += ".000Z\"";
     }
     out += "],\"values\":[";
     for (std::size_t k = 0; k < elements_.size(); ++k) {

@@ -12,6 +12,8 @@ namespace zuva::web {
 namespace {
 
 // Pages load nothing from elsewhere: scripts, styles and data come from this server.
+constexpr std::size_t kStreamFrom = 64 * 1024;
+
 constexpr const char* kPagePolicy =
     "default-src 'none'; script-src 'self'; style-src 'self'; connect-src 'self'; img-src 'self' data:";
 
@@ -39,12 +41,22 @@ WebServer::WebServer(Options options, Status status, Clock clock, Log log)
 
 WebServer::~WebServer() { stop(); }
 
-void WebServer::send(httplib::Response& res, const WebResponse& answer) const {
+void WebServer::send(httplib::Response& res, WebResponse answer) const {
     res.status = answer.status;
     res.set_header("Access-Control-Allow-Origin", "*");
     res.set_header("Cache-Control", answer.cacheControl);
     res.set_header("X-Content-Type-Options", "nosniff");
-    res.set_content(answer.body, answer.contentType.c_str());
+    if (answer.body.size() < kStreamFrom) {
+        res.set_content(answer.body, answer.contentType.c_str());
+        return;
+    }
+    // A long answer is sent from the one copy made, without another copy into the response.
+    auto body = std::make_shared<std::string>(std::move(answer.body));
+    res.set_content_provider(body->size(), answer.contentType.c_str(),
+                             [body](std::size_t offset, std::size_t length, httplib::DataSink& sink) {
+                                 const std::size_t n = std::min(length, body->size() - offset);
+                                 return sink.write(body->data() + offset, n);
+                             });
 }
 
 void WebServer::routes() {

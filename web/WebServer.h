@@ -50,7 +50,7 @@ public:
 
 private:
     void routes();
-    void send(httplib::Response& res, const WebResponse& answer) const;
+    void send(httplib::Response& res, WebResponse answer) const;
 
     Options options_;
     Status status_;

@@ -19,20 +19,35 @@ using Params = DataQueryParser::Params;
 
 const std::int64_t kNow = kDay + 86400 + 12 * 3600;  // noon of the next day
 
+// One archive for all the cases (it is only read, but for the files of other data types).
+struct SharedArchive {
+    SharedArchive() {
+        // Seconds around midnight with a gap at 00:00:10, minutes of both days.
+        archive.write("ABC", Interval::Second, kDay - 120, kDay + 120, [](std::int64_t t) { return t == kDay + 10; });
+        archive.write("ABC", Interval::Minute, kDay - 86400, kDay + 86400);
+        archive.write("XYZ", Interval::Minute, kDay, kDay + 3600);
+    }
+    testing::WebTestArchive archive;
+    archive::ArchiveReader reader{archive.root()};
+    DataService service{reader, "NT"};
+};
+
 class DataServiceTest : public ::testing::Test {
 protected:
-    void SetUp() override {
-        // Seconds around midnight with a gap at 00:00:10, minutes of both days.
-        archive_.write("ABC", Interval::Second, kDay - 120, kDay + 120, [](std::int64_t t) { return t == kDay + 10; });
-        archive_.write("ABC", Interval::Minute, kDay - 86400, kDay + 86400);
-        archive_.write("XYZ", Interval::Minute, kDay, kDay + 3600);
+    static void SetUpTestSuite() {
+        if (!shared_) shared_ = new SharedArchive;
+    }
+    static void TearDownTestSuite() {
+        delete shared_;
+        shared_ = nullptr;
     }
     WebResponse get(Params p, std::int64_t now = kNow) { return service_.data(p, now, "/ws/data/?test"); }
 
-    testing::WebTestArchive archive_;
-    archive::ArchiveReader reader_{archive_.root()};
-    DataService service_{reader_, "NT"};
+    static SharedArchive* shared_;
+    testing::WebTestArchive& archive_ = shared_->archive;
+    DataService& service_ = shared_->service;
 };
+SharedArchive* DataServiceTest::shared_ = nullptr;
 
 TEST_F(DataServiceTest, Iaga2002AcrossMidnightIsTheArchiveByteForByte) {
     const auto r = get({{"id", "abc"},
