@@ -2,6 +2,7 @@
 //   Iaga2002Day   a whole day (86400 records) as iaga2002 from /ws/data/; vs_read is its
 //                 time over reading the same day file into memory in the same run (goal <= 1.5)
 //   JsonDay       the same as json (goal vs_read <= 3)
+//   BareHttpDay   the same bytes from memory through a bare cpp-httplib server: the transport's share
 //   Metrics50     /metrics for 50 stations with statuses and today's archive
 //   Clients20     20 clients at once, each fetching a day as iaga2002: days_per_second, its
 //                 ratio to one client alone (measured in the same run), and the process's
@@ -121,6 +122,37 @@ void fetchAgainstRead(benchmark::State& state, const std::string& query, std::si
 void Iaga2002Day(benchmark::State& state) { fetchAgainstRead(state, kDayQuery, 86400 * 71); }
 void JsonDay(benchmark::State& state) { fetchAgainstRead(state, kDayQuery + "&format=json", 86400 * 30); }
 
+// The transport alone: the same day's bytes served from memory by a bare cpp-httplib server,
+// to tell the service's own cost (Iaga2002Day's time less this one) from the loopback's.
+void BareHttpDay(benchmark::State& state) {
+    Fixture& f = fixture();
+    const std::string day = readWhole(f.dayFile());
+    httplib::Server bare;
+    bare.Get("/day", [&](const httplib::Request&, httplib::Response& res) { res.set_content(day, "text/plain"); });
+    const int port = bare.bind_to_any_port("127.0.0.1");
+    std::thread serving([&] { bare.listen_after_bind(); });
+    httplib::Client client("127.0.0.1", port);
+    double http = 0, read = 0;
+    for (auto _ : state) {
+        auto t0 = Clock::now();
+        const std::string file = readWhole(f.dayFile());
+        benchmark::DoNotOptimize(file.data());
+        auto t1 = Clock::now();
+        const auto r = client.Get("/day");
+        auto t2 = Clock::now();
+        if (!r || r->body.size() != day.size()) {
+            state.SkipWithError("the bare server did not answer");
+            break;
+        }
+        read += seconds(t1 - t0);
+        http += seconds(t2 - t1);
+        state.SetIterationTime(seconds(t2 - t1));
+    }
+    bare.stop();
+    serving.join();
+    state.counters["vs_read"] = http / read;
+}
+
 void Metrics50(benchmark::State& state) {
     auto client = fixture().client();
     for (auto _ : state) {
@@ -169,6 +201,7 @@ void Clients20(benchmark::State& state) {
 
 BENCHMARK(Iaga2002Day)->UseManualTime()->Unit(benchmark::kMillisecond)->MinTime(2);
 BENCHMARK(JsonDay)->UseManualTime()->Unit(benchmark::kMillisecond)->MinTime(2);
+BENCHMARK(BareHttpDay)->UseManualTime()->Unit(benchmark::kMillisecond)->MinTime(2);
 BENCHMARK(Metrics50)->Unit(benchmark::kMillisecond);
 BENCHMARK(Clients20)->Iterations(1)->Unit(benchmark::kSecond);
 BENCHMARK_MAIN();
