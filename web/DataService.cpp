@@ -92,7 +92,8 @@ WebResponse DataService::data(const DataQueryParser::Params& params, std::int64_
     } catch (const std::exception& e) {
         r.status = 500;
         r.contentType = WebResponse::kText;
-        r.body = std::string("Error 500: the archive could not be read: ") + e.what() + "\n";
+        if (log_) log_(std::string("Data request for ") + q.code + " failed: " + e.what());
+        r.body = "Error 500: the archive of " + q.code + " could not be read; zuva-web's log says why\n";
         r.cacheControl = "no-cache";
         return r;
     }

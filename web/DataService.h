@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
 
 #include "archive/ArchiveReader.h"
@@ -13,7 +14,11 @@ namespace zuva::web {
 // geomagnetism web service's API.
 class DataService {
 public:
+    using Log = std::function<void(const std::string&)>;
+
     DataService(archive::ArchiveReader& archive, std::string network);
+    // Where the reason goes when the archive cannot be read (the client gets a 500 without paths).
+    void setLog(Log log) { log_ = std::move(log); }
 
     // `now` in UTC seconds; `url` is echoed in the JSON metadata.
     WebResponse data(const DataQueryParser::Params& params, std::int64_t now, const std::string& url);
@@ -30,6 +35,7 @@ private:
 
     archive::ArchiveReader& archive_;
     std::string network_;
+    Log log_;
 };
 
 }  // namespace zuva::web

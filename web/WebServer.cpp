@@ -36,6 +36,7 @@ WebServer::WebServer(Options options, Status status, Clock clock, Log log)
     server_->set_keep_alive_max_count(100);
     server_->set_payload_max_length(64 * 1024);
     server_->set_tcp_nodelay(true);
+    data_.setLog(log_);
     routes();
 }
 

@@ -1,3 +1,5 @@
+#include <sys/stat.h>
+
 #include <gtest/gtest.h>
 
 #include <nlohmann/json.hpp>
@@ -24,8 +26,9 @@ struct SharedArchive {
     SharedArchive() {
         // Seconds around midnight with a gap at 00:00:10, minutes of both days.
         archive.write("ABC", Interval::Second, kDay - 120, kDay + 120, [](std::int64_t t) { return t == kDay + 10; });
-        archive.write("ABC", Interval::Minute, kDay - 86400, kDay + 86400);
-        archive.write("XYZ", Interval::Minute, kDay, kDay + 3600);
+        // The minutes through the fast fixture, which writes what the writer writes.
+        archive.writeFast("ABC", Interval::Minute, kDay - 86400, kDay + 86400);
+        archive.writeFast("XYZ", Interval::Minute, kDay, kDay + 3600);
     }
     testing::WebTestArchive archive;
     archive::ArchiveReader reader{archive.root()};
@@ -159,6 +162,9 @@ struct BadRequest {
     const char* says;
 };
 
+// Readable in test names and failures: the case and the parameter it must name.
+void PrintTo(const BadRequest& c, std::ostream* os) { *os << c.name << " (names " << c.parameter << ")"; }
+
 class DataServiceErrorTest : public DataServiceTest, public ::testing::WithParamInterface<BadRequest> {};
 
 TEST_P(DataServiceErrorTest, AnswersBadRequestNamingTheParameterInTheAskedFormat) {
@@ -258,6 +264,33 @@ TEST(IsoTimeTest, ReadsTheFormsClientsSend) {
         EXPECT_EQ(IsoTime::parseMs(text), expected);
     }
     EXPECT_EQ(IsoTime::formatMs(ms + 37230123), "2026-03-14T10:20:30.123Z");
+}
+
+}  // namespace
+}  // namespace zuva::web
+
+namespace zuva::web {
+namespace {
+
+TEST(DataServiceFaultTest, ADayFileThatCannotBeReadIsAServerErrorWithoutPathsAndALogLine) {
+    testing::WebTestArchive archive;
+    archive.write("ABC", products::Interval::Minute, testing::kDay, testing::kDay + 600);
+    // The next day's file is a folder: it exists but cannot be read as a file.
+    const std::string blocked = archive.path("ABC", testing::kDay + 86400, products::Interval::Minute);
+    ASSERT_EQ(::mkdir(blocked.c_str(), 0755), 0);
+    archive::ArchiveReader reader(archive.root());
+    DataService service(reader, "NT");
+    std::vector<std::string> log;
+    service.setLog([&](const std::string& line) { log.push_back(line); });
+    const auto r = service.data({{"id", "ABC"}, {"starttime", "2026-03-14T23:00:00Z"}, {"endtime", "2026-03-15T01:00:00Z"}},
+                                testing::kDay + 3 * 86400, "/ws/data/");
+    EXPECT_EQ(r.status, 500);
+    EXPECT_EQ(r.body, "Error 500: the archive of ABC could not be read; zuva-web's log says why\n");
+    ASSERT_EQ(log.size(), 1u);
+    EXPECT_EQ(log[0], "Data request for ABC failed: not a regular file: " + blocked);
+    // The day before is still served.
+    EXPECT_EQ(service.data({{"id", "ABC"}, {"starttime", "2026-03-14T00:00:00Z"}, {"endtime", "2026-03-14T01:00:00Z"}},
+                           testing::kDay + 3 * 86400, "/ws/data/").status, 200);
 }
 
 }  // namespace
