@@ -72,7 +72,7 @@ protected:
 };
 
 TEST_F(BrowserTest, StatusPageListsEveryStationAndTurnsOneRedWithoutAReload) {
-    testing::RunningWeb web(archive_.root(), [this] { return status(); }, wallClock);
+    testing::RunningWeb web(archive_.root(), [this] { return status(); }, wallClock, 10, "ZUVA network");
     testing::ChromeDriver chrome(1200, 620);
     chrome.open(web.url() + "/");
     ASSERT_TRUE(chrome.waitFor("return document.querySelectorAll('#stations tbody tr').length === 4;"));
@@ -99,7 +99,7 @@ TEST_F(BrowserTest, StatusPageListsEveryStationAndTurnsOneRedWithoutAReload) {
 }
 
 TEST_F(BrowserTest, StationPagePlotsTheLastHourAndDayWithGaps) {
-    testing::RunningWeb web(archive_.root(), [this] { return status(); }, wallClock);
+    testing::RunningWeb web(archive_.root(), [this] { return status(); }, wallClock, 10, "ZUVA network");
     testing::ChromeDriver chrome(1200, 1500);
     chrome.open(web.url() + "/station/abc");
     ASSERT_TRUE(chrome.waitFor("return document.body.dataset.plotted !== undefined;"));
@@ -133,7 +133,7 @@ TEST_F(BrowserTest, StationPagePlotsTheLastHourAndDayWithGaps) {
 }
 
 TEST_F(BrowserTest, PagesFitAPhoneScreen) {
-    testing::RunningWeb web(archive_.root(), [this] { return status(); }, wallClock);
+    testing::RunningWeb web(archive_.root(), [this] { return status(); }, wallClock, 10, "ZUVA network");
     testing::ChromeDriver chrome(390, 844);
     chrome.open(web.url() + "/");
     ASSERT_TRUE(chrome.waitFor("return document.querySelectorAll('#stations tbody tr').length === 4;"));

@@ -32,8 +32,8 @@ inline bool eventually(const std::function<bool()>& done, std::chrono::seconds l
 class RunningWeb {
 public:
     RunningWeb(const std::string& archive, std::function<StatusSnapshot()> status, std::function<std::int64_t()> clock,
-               int readTimeout = 10)
-        : server_(options(archive, readTimeout), std::move(status), std::move(clock), [this](const std::string& l) {
+               int readTimeout = 10, const std::string& title = "Test <network>")
+        : server_(options(archive, readTimeout, title), std::move(status), std::move(clock), [this](const std::string& l) {
               std::lock_guard<std::mutex> lock(mutex_);
               log_ += l + "\n";
           }) {
@@ -50,11 +50,11 @@ public:
     std::string url() const { return "http://127.0.0.1:" + std::to_string(port()); }
 
 private:
-    static WebServer::Options options(const std::string& archive, int readTimeout) {
+    static WebServer::Options options(const std::string& archive, int readTimeout, const std::string& title) {
         WebServer::Options o;
         o.archive = archive;
         o.port = 0;
-        o.title = "Test <network>";
+        o.title = title;
         o.readTimeoutSeconds = readTimeout;
         return o;
     }
