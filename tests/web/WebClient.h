@@ -63,9 +63,9 @@ private:
     WebServer server_;
 };
 
-// Publishes retained messages to a broker with a login, one connection per call.
+// Publishes a message (retained unless told otherwise) to a broker with a login, one connection per call.
 inline void publishRetained(int port, const std::string& user, const std::string& password, const std::string& topic,
-                            const std::string& payload) {
+                            const std::string& payload, bool retain = true) {
     mosquitto_lib_init();
     bool acknowledged = false;
     mosquitto* m = mosquitto_new(nullptr, true, &acknowledged);
@@ -76,7 +76,7 @@ inline void publishRetained(int port, const std::string& user, const std::string
         throw std::runtime_error("cannot connect to the test broker");
     }
     int mid = 0;
-    mosquitto_publish(m, &mid, topic.c_str(), static_cast<int>(payload.size()), payload.data(), 1, true);
+    mosquitto_publish(m, &mid, topic.c_str(), static_cast<int>(payload.size()), payload.data(), 1, retain);
     // QoS 1: done once the broker acknowledged.
     const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(30);
     while (!acknowledged && std::chrono::steady_clock::now() < until) mosquitto_loop(m, 50, 1);

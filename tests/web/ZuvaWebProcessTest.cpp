@@ -2,14 +2,21 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <sys/stat.h>
+
+#include <cmath>
 #include <fstream>
 
 #include <gtest/gtest.h>
 
 #include <nlohmann/json.hpp>
 
+#include "network/ImpfPayload.h"
+#include "network/ImpfTopic.h"
 #include "network/MosquittoBroker.h"
 #include "WebClient.h"
+#include "archive/ArchiveReader.h"
+#include "web/DataService.h"
 #include "WebTestArchive.h"
 
 namespace zuva::web {
@@ -17,15 +24,15 @@ namespace {
 
 using products::Interval;
 
-// zuva-web as a process: its arguments, its start with the broker away, its end on SIGTERM.
-class ZuvaWebProcess {
+// One of the programs (zuva-web unless named) as a process, its standard error kept.
+class ProgramProcess {
 public:
-    explicit ZuvaWebProcess(const std::vector<std::string>& args) {
+    explicit ProgramProcess(const std::vector<std::string>& args, const std::string& name = "zuva-web") {
         pid_ = ::fork();
         if (pid_ == 0) {
             if (!std::freopen(err_.file("stderr").c_str(), "w", stderr)) _exit(126);
             std::vector<char*> argv;
-            std::string program = std::string(ZUVA_BIN_DIR) + "/zuva-web";
+            std::string program = std::string(ZUVA_BIN_DIR) + "/" + name;
             argv.push_back(program.data());
             std::vector<std::string> copy = args;
             for (auto& a : copy) argv.push_back(a.data());
@@ -34,7 +41,7 @@ public:
             _exit(127);
         }
     }
-    ~ZuvaWebProcess() {
+    ~ProgramProcess() {
         if (pid_ > 0) {
             ::kill(pid_, SIGKILL);
             ::waitpid(pid_, nullptr, 0);
@@ -76,7 +83,7 @@ TEST(ZuvaWebProcessTest, RefusesWhatItCannotServe) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        ZuvaWebProcess web(c.args);
+        ProgramProcess web(c.args);
         EXPECT_EQ(web.wait(), c.code);
         EXPECT_NE(web.errors().find(c.says), std::string::npos) << web.errors();
     }
@@ -90,7 +97,7 @@ TEST(ZuvaWebProcessTest, ServesWithTheBrokerAwayAndEndsOnSigterm) {
     const int port = network::testing::freeLoopbackPort();
     std::ofstream(dir.file("web.ini")) << "[Mqtt]\nHost=127.0.0.1\nPort=" << brokerPort
                                        << "\nUsername=web\n\n[Web]\nTitle=Test network\nNetwork=TN\n";
-    ZuvaWebProcess web({"--config", dir.file("web.ini"), "--archive", archive.root(), "--listen",
+    ProgramProcess web({"--config", dir.file("web.ini"), "--archive", archive.root(), "--listen",
                         "127.0.0.1:" + std::to_string(port)});
     httplib::Client c("127.0.0.1", port);
     c.set_read_timeout(30);
@@ -110,6 +117,68 @@ TEST(ZuvaWebProcessTest, ServesWithTheBrokerAwayAndEndsOnSigterm) {
               std::string::npos) << errors;
     EXPECT_NE(errors.find(" zuva-web: MQTT broker 127.0.0.1:" + std::to_string(brokerPort)), std::string::npos) << errors;
     EXPECT_NE(errors.find(" zuva-web: Stopped\n"), std::string::npos) << errors;
+}
+
+// The whole chain: values a station publishes through a real mosquitto, written by a real
+// zuva-collect, served by zuva-web byte for byte across midnight.
+TEST(ZuvaWebProcessTest, ServesWhatZuvaCollectArchivedFromTheBroker) {
+    network::testing::MosquittoBroker broker(false);
+    network::testing::NetworkTempDir dir;
+    const std::string out = dir.file("archive");
+    ::mkdir(out.c_str(), 0755);
+    std::ofstream(dir.file("collect.ini")) << "[Mqtt]\nHost=127.0.0.1\nPort=" << broker.port() << "\nUsername="
+                                           << network::testing::MosquittoBroker::kCollector << "\nPassword="
+                                           << network::testing::MosquittoBroker::kCollectorPassword
+                                           << "\nClientId=collector\n";
+    ProgramProcess collect({"--config", dir.file("collect.ini"), "--out", out}, "zuva-collect");
+    ASSERT_TRUE(testing::eventually([&] { return collect.errors().find("Subscribed to impf/#") != std::string::npos; }))
+        << collect.errors();
+
+    // Twenty seconds around midnight, one message each side, the first with the station's description.
+    const std::int64_t kDay = testing::kDay;
+    network::StationMetadata meta;
+    meta.name = "Alpha Base";
+    meta.institute = "Zuva Geophysical Institute";
+    meta.latitude = 48.117;
+    meta.longitude = 348.25;
+    meta.elevation = 545;
+    std::vector<double> published;
+    for (std::int64_t start : {kDay - 10, kDay}) {
+        network::ImpfPayload p;
+        p.interval = Interval::Second;
+        p.start = start;
+        for (std::int64_t t = start; t < start + 10; ++t) {
+            const auto v = testing::fieldAt(t);
+            p.x.push_back(std::round(v.x * 100) / 100);
+            p.y.push_back(std::round(v.y * 100) / 100);
+            p.z.push_back(std::round(v.z * 100) / 100);
+            published.push_back(p.x.back());
+        }
+        testing::publishRetained(broker.port(), network::testing::MosquittoBroker::kUser,
+                                 network::testing::MosquittoBroker::kPassword,
+                                 network::ImpfTopic::data("abc", Interval::Second, 1), p.compose(&meta), false);
+    }
+    const std::string first = out + "/abc/abc20260313vsec.sec", second = out + "/abc/abc20260314vsec.sec";
+    ASSERT_TRUE(testing::eventually([&] {
+        return testing::readText(second).find("2026-03-14 00:00:09.000") != std::string::npos &&
+               testing::readText(first).find("2026-03-13 23:59:59.000") != std::string::npos;
+    })) << collect.errors();
+
+    archive::ArchiveReader reader(out);
+    DataService service(reader, "NT");
+    const auto r = service.data({{"id", "ABC"}, {"sampling_period", "1"}, {"starttime", "2026-03-13T23:59:50Z"},
+                                 {"endtime", "2026-03-14T00:00:09Z"}}, kDay + 86400, "/ws/data/");
+    ASSERT_EQ(r.status, 200) << r.body;
+    const std::string a = testing::readText(first), b = testing::readText(second);
+    EXPECT_EQ(r.body, testing::headerOf(a) + testing::recordsOf(a, 86400 - 10, 10) + testing::recordsOf(b, 0, 10));
+    EXPECT_NE(r.body.find(" Station Name           Alpha Base"), std::string::npos);
+    const auto j = nlohmann::json::parse(service.data({{"id", "abc"}, {"sampling_period", "1"}, {"format", "json"},
+                                                       {"starttime", "2026-03-13T23:59:50Z"}, {"endtime", "2026-03-14T00:00:09Z"}},
+                                                      kDay + 86400, "/ws/data/").body);
+    ASSERT_EQ(j["values"][0]["values"].size(), published.size());
+    for (std::size_t i = 0; i < published.size(); ++i) EXPECT_DOUBLE_EQ(j["values"][0]["values"][i].get<double>(), published[i]);
+    collect.terminate();
+    EXPECT_EQ(collect.wait(), 0);
 }
 
 }  // namespace
