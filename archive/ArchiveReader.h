@@ -1,0 +1,45 @@
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "archive/ArchiveLayout.h"
+#include "archive/ArchiveSlice.h"
+#include "archive/DayFileCache.h"
+
+namespace zuva::archive {
+
+// Reads the network's archive; it never writes. Every path it opens is made from a
+// station code checked to be three letters and from times it computes, so no
+// request can lead it out of the archive's folder.
+class ArchiveReader {
+public:
+    explicit ArchiveReader(std::string root, std::size_t cacheBytes = DayFileCache::kDefaultBytes);
+
+    const ArchiveLayout& layout() const { return layout_; }
+
+    // The codes (upper case) of the stations that have a folder, sorted.
+    std::vector<std::string> stations() const;
+    bool hasStation(const std::string& code) const;
+    // The header of the station's newest day file (of any type and interval); nullopt
+    // when it has none that can be read.
+    std::optional<products::IagaHeader> header(const std::string& code);
+
+    // The records from `first` (a multiple of the interval's step) for `count` steps.
+    // Throws std::runtime_error when a day file exists but cannot be read.
+    ArchiveSlice slice(const std::string& code, products::Interval interval, char typeLetter, std::int64_t first,
+                       std::size_t count);
+    // The day file for the UTC day that holds `dayTime`; null when there is none.
+    std::shared_ptr<const ArchiveDayFile> day(const std::string& code, products::Interval interval, char typeLetter,
+                                              std::int64_t dayTime);
+
+    DayFileCache& cache() { return cache_; }
+
+private:
+    ArchiveLayout layout_;
+    DayFileCache cache_;
+};
+
+}  // namespace zuva::archive

@@ -1,0 +1,59 @@
+#include "archive/ArchiveSlice.h"
+
+#include <cmath>
+
+#include "products/IagaFormat.h"
+#include "recording/UtcCalendar.h"
+
+namespace zuva::archive {
+
+ArchiveSlice::ArchiveSlice(std::int64_t first, std::int64_t step, std::size_t count,
+                           std::vector<std::shared_ptr<const ArchiveDayFile>> days)
+    : first_(first), step_(step), count_(count), firstDay_(recording::UtcCalendar::dayStart(first)),
+      days_(std::move(days)) {}
+
+const ArchiveDayFile* ArchiveSlice::firstFile() const {
+    for (const auto& d : days_)
+        if (d) return d.get();
+    return nullptr;
+}
+
+const products::IagaHeader* ArchiveSlice::header() const {
+    const ArchiveDayFile* file = firstFile();
+    return file ? &file->header() : nullptr;
+}
+
+std::string_view ArchiveSlice::record(std::size_t i) const {
+    if (i >= count_) return {};
+    const std::int64_t t = time(i);
+    const auto day = static_cast<std::size_t>((t - firstDay_) / 86400);
+    if (day >= days_.size() || !days_[day]) return {};
+    const auto& file = *days_[day];
+    return file.record(static_cast<std::size_t>((t - file.dayStart()) / step_));
+}
+
+void ArchiveSlice::appendRecords(std::string& out) const {
+    out.reserve(out.size() + count_ * ArchiveDayFile::kRecord);
+    const double nan = std::nan("");
+    std::size_t i = 0;
+    while (i < count_) {
+        const std::int64_t t = time(i);
+        const auto day = static_cast<std::size_t>((t - firstDay_) / 86400);
+        const ArchiveDayFile* file = day < days_.size() ? days_[day].get() : nullptr;
+        // The records of this day within the range, copied as one block where the file has them.
+        const std::int64_t dayEnd = firstDay_ + static_cast<std::int64_t>(day + 1) * 86400;
+        const std::size_t inDay = std::min<std::size_t>(count_ - i, static_cast<std::size_t>((dayEnd - t) / step_));
+        std::size_t have = 0;
+        if (file) {
+            const auto from = static_cast<std::size_t>((t - file->dayStart()) / step_);
+            if (from < file->records()) {
+                have = std::min(inDay, file->records() - from);
+                out.append(file->block(from, from + have));
+            }
+        }
+        for (std::size_t k = have; k < inDay; ++k) out += products::IagaFormat::dataRecord({time(i + k), nan, nan, nan});
+        i += inDay;
+    }
+}
+
+}  // namespace zuva::archive

@@ -1,0 +1,17 @@
+# Writes OUT: one std::string_view constant per file of ASSETS, named after the file
+# ("status.html" -> kStatusHtml), as raw string literals.
+file(GLOB files ${ASSETS}/*)
+list(SORT files)
+set(text "// Made by EmbedAssets.cmake from web/assets; edit those files instead.\n#include <string_view>\n\nnamespace zuva::web::assets {\n")
+foreach(f ${files})
+  get_filename_component(name ${f} NAME)
+  string(REGEX REPLACE "[^A-Za-z0-9]" "_" id ${name})
+  file(READ ${f} content)
+  string(FIND "${content}" ")zuva_asset\"" clash)
+  if(NOT clash EQUAL -1)
+    message(FATAL_ERROR "${f} contains the raw string delimiter")
+  endif()
+  string(APPEND text "extern const std::string_view ${id};\nconst std::string_view ${id} = R\"zuva_asset(${content})zuva_asset\";\n")
+endforeach()
+string(APPEND text "}  // namespace zuva::web::assets\n")
+file(WRITE ${OUT} "${text}")

@@ -1,0 +1,19 @@
+#pragma once
+
+#include <string>
+
+namespace zuva::web {
+
+// What a route answers, before the HTTP server sends it.
+struct WebResponse {
+    int status = 200;
+    std::string contentType = "text/plain; charset=utf-8";
+    std::string body;
+    std::string cacheControl = "no-cache";
+
+    static constexpr const char* kText = "text/plain; charset=utf-8";
+    static constexpr const char* kJson = "application/json";
+    static constexpr const char* kGeoJson = "application/geo+json";
+};
+
+}  // namespace zuva::web
