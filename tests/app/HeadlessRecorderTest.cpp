@@ -2,6 +2,8 @@
 // run in a private directory with its own ports directory (XDG_RUNTIME_DIR).
 #include <gtest/gtest.h>
 
+#include <ostream>
+
 #include <signal.h>
 
 #include <algorithm>
@@ -42,6 +44,11 @@ struct RateCase {
     int rateIndex;
     int rate;
 };
+
+// Readable in the test output.
+void PrintTo(const RateCase& c, std::ostream* out) {
+    *out << "rate index " << c.rateIndex << " (" << c.rate << " Hz)";
+}
 
 class HeadlessRecorder : public ::testing::TestWithParam<RateCase> {
 protected:
