@@ -263,7 +263,8 @@ TEST_F(ProgramLifecycleTest, AbsentStoredPortMeansNoStartNoGpsAndNoStopAtShutDow
     writeIni(ini("/dev/ttyGONE", "2", "6", "Yes"));
     auto p = makeProgram();
     p->lifecycle->startUp();
-    EXPECT_EQ(p->log.lines, (Lines{"Program is starting up.", "Error: ComPort not available!"}));
+    EXPECT_EQ(p->log.lines, (Lines{"Program is starting up.", "Error: ComPort not available!",
+                                   "Waiting for ComPort: /dev/ttyGONE (looked for again every second)"}));
     EXPECT_TRUE(p->port.sent.empty());
     EXPECT_FALSE(p->timer.active);
     EXPECT_FALSE(p->acquisition.DataMode());
