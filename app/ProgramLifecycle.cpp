@@ -168,6 +168,14 @@ void ProgramLifecycle::finishWait() {
     }
 }
 
+void ProgramLifecycle::portChosen() {
+    if (!waitingForPort_ || s_.port.SelectedPort() == acquisition::kNoPort) return;
+    waitingForPort_ = false;
+    openFailing_ = false;
+    awaitedPort_ = acquisition::kNoPort;
+    afterPort_ = AfterPort::StartUp;
+}
+
 void ProgramLifecycle::GpsButtonClick() {
     s_.port.CheckComPort();
     if (s_.port.SelectedPort() == acquisition::kNoPort) {

@@ -90,6 +90,9 @@ public:
     // controls as they were), then the position request. Without a port, the port
     // is awaited and the request follows once it is there.
     void GpsButtonClick();
+    // The user chose a port under ComPort: a port that was being waited for is no
+    // longer looked for, so the wait never takes another port behind the user's back.
+    void portChosen();
     // The port being waited for ("COM99" when none).
     const std::string& awaitedPort() const { return awaitedPort_; }
 

@@ -257,6 +257,8 @@ void TForm1::bindControls() {
     connect(Remarks1, &QAction::triggered, this, [this] { remarks_->Remarks1Click(); });
     connect(N24, &QAction::triggered, this, [this, &control] {
         guarded([this, &control] { core_->port().N24Click([&control] { control.SpeedButton1Click(); }); });
+        core_->lifecycle().portChosen();
+        checkDataFlow();
     });
     connect(Help2, &QAction::triggered, this,
             [this] { settings::HelpFile::Help2Click(this, {}, {}, settings::HelpFile::guidePlaces()); });

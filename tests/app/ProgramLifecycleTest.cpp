@@ -415,6 +415,26 @@ TEST_F(ProgramLifecycleTest, TheWindowAlsoWaitsForAMissingStoredPort) {
     EXPECT_EQ(p.port.sent, (Bytes{0x04, 0x94}));  // the gain, then the GPS request
 }
 
+// A port chosen by hand while another is awaited ends the wait: the awaited name,
+// appearing later, is not taken behind the user's back.
+TEST_F(ProgramLifecycleTest, APortChosenByHandEndsTheWait) {
+    writeIni(ini(kPort, "0", "6", "Not"));
+    Program p(iniPath(), cwd(), false);
+    p.steps.ports = {"/dev/ttyS0"};
+    p.lifecycle->startUp();
+    ASSERT_TRUE(p.lifecycle->waitingForPort());
+    p.lifecycle->portChosen();  // nothing chosen yet ("COM99"): still waiting
+    EXPECT_TRUE(p.lifecycle->waitingForPort());
+    p.steps.selected = "/dev/ttyS0";  // what the ComPort dialog leaves
+    p.lifecycle->portChosen();
+    EXPECT_FALSE(p.lifecycle->waitingForStation());
+    p.steps.ports = {"/dev/ttyS0", kPort};
+    p.log.clear();
+    p.lifecycle->retryStation();
+    EXPECT_TRUE(p.log.lines.empty());
+    EXPECT_EQ(p.steps.SelectedPort(), "/dev/ttyS0");
+}
+
 // Start without the port: the wait is said, nothing starts; the port appears and the
 // run starts as Start would have. Stop then finds it gone again: it is awaited anew,
 // and its return brings the position request.
