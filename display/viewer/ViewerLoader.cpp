@@ -20,6 +20,9 @@ struct ViewerLoader::Shared {
     // The load whose blocks the main thread takes; blocks of an older one are dropped.
     std::atomic<std::uint64_t> generation{0};
     std::atomic<bool> loading{false};
+    // Blocks the main thread has taken, kept for the next ones: a day's load then
+    // reuses a few buffers instead of allocating (and faulting in) hundreds.
+    std::vector<std::shared_ptr<LoadedBlock>> spare;
 };
 
 namespace {
@@ -87,13 +90,18 @@ void ViewerLoader::run(std::vector<ViewerFile> files, std::uint64_t generation) 
         int fileIndex = 0;
         int fileCount = 1;
         bool consumeBlock(const recording::RecordBlock& block) override {
+            std::shared_ptr<LoadedBlock> copy;
             {
                 std::unique_lock lock(shared->mutex);
                 shared->changed.wait(lock, [&] { return shared->cancel || shared->inFlight < kBlocksInFlight; });
                 if (shared->cancel) return false;
                 ++shared->inFlight;
+                if (!shared->spare.empty()) {
+                    copy = std::move(shared->spare.back());
+                    shared->spare.pop_back();
+                }
             }
-            auto copy = std::make_shared<LoadedBlock>();
+            if (!copy) copy = std::make_shared<LoadedBlock>();
             copy->seconds.assign(block.timeOfDay.begin(), block.timeOfDay.end());
             for (double& t : copy->seconds) t += offsetSeconds;
             copy->bx.assign(block.bx.begin(), block.bx.end());
@@ -106,6 +114,7 @@ void ViewerLoader::run(std::vector<ViewerFile> files, std::uint64_t generation) 
                 {
                     const std::lock_guard lock(s->mutex);
                     if (s->inFlight > 0) --s->inFlight;
+                    if (s->spare.size() < static_cast<std::size_t>(kBlocksInFlight)) s->spare.push_back(copy);
                 }
                 s->changed.notify_all();
             });
