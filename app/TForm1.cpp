@@ -584,7 +584,7 @@ void TForm1::exportDataFile(const QString& name) {
         ProgressBar1->setValue(percent);
         // The picture stays alive while the lines are written.
         QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
-    });
+    }, [this] { return closed_; });  // a close (SIGTERM among them) ends the export
     ProgressBar1->setValue(0);
     if (!outcome.notice.empty()) panels_->setNotice(qs(outcome.notice), qs(outcome.noticeToolTip));
     if (!outcome.boxText.empty()) settings::ErrorBox::show(this, qs(outcome.boxText));

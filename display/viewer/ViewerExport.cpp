@@ -19,6 +19,11 @@ std::string groupedCount(std::uint64_t n) {
     return digits;
 }
 
+// Thrown through the exporter when the export is to end early.
+struct Stopped {
+    int percent = 0;
+};
+
 }  // namespace
 
 std::string ViewerExport::notice(std::uint64_t lines, const std::string& outputName) {
@@ -34,14 +39,18 @@ std::string ViewerExport::failureText(int code, const std::string& outputName) {
 }
 
 ViewerExport::Outcome ViewerExport::run(const std::string& path, double sensitivity,
-                                        const std::function<void(int)>& progress) {
+                                        const std::function<void(int)>& progress, const std::function<bool()>& stop) {
     Outcome outcome;
     const std::string outputName = path + ".txt";
     try {
         recording::DataFileHeaderReader reader(log_);
         const auto header = reader.ReadDataFileHeader(path, sensitivity);
         recording::DataTextExporter exporter(log_, formats_);
-        const auto result = exporter.ExportDataToText(path, header, progress);
+        const auto step = [&progress, &stop](int percent) {
+            if (progress) progress(percent);
+            if (stop && stop()) throw Stopped{percent};
+        };
+        const auto result = exporter.ExportDataToText(path, header, step);
         if (result.status == recording::ExportResult::Status::FileNotFound) {
             outcome.boxText = result.message;
         } else if (result.status == recording::ExportResult::Status::Completed) {
@@ -49,6 +58,9 @@ ViewerExport::Outcome ViewerExport::run(const std::string& path, double sensitiv
             outcome.notice = notice(result.linesWritten, written);
             outcome.noticeToolTip = "Written " + groupedCount(result.linesWritten) + " lines to " + written;
         }
+    } catch (const Stopped& stopped) {
+        log_.addlogfile("Export stopped at " + std::to_string(stopped.percent) +
+                        " % as the program closes: " + outputName + " holds the lines written so far");
     } catch (const recording::IoError& e) {
         outcome.boxText = failureText(e.code(), outputName);
         log_.addlogfile("Export stopped: I/O error " + std::to_string(e.code()) + ": " + std::strerror(e.code()) +

@@ -27,8 +27,11 @@ public:
     ViewerExport(recording::LogSink& log, const recording::LocaleFormats& formats) : log_(log), formats_(formats) {}
 
     // Exports `path` to `path` + ".txt"; progress gets 0..100 while the lines are written.
-    // sensitivity: used for a header that names none. Never throws.
-    Outcome run(const std::string& path, double sensitivity, const std::function<void(int)>& progress);
+    // sensitivity: used for a header that names none. stop, asked after each step of
+    // progress, ends the export early (the program is closing): the lines written so
+    // far stay, and the log says so. Never throws.
+    Outcome run(const std::string& path, double sensitivity, const std::function<void(int)>& progress,
+                const std::function<bool()>& stop = {});
 
     // "Written 1,234,567 lines to .../20260314000000.zuv.txt".
     static std::string notice(std::uint64_t lines, const std::string& outputName);

@@ -56,5 +56,28 @@ TEST(ViewerExportTest, EachOutcomeGivesTheNoticeOrTheBoxAndTheLogLine) {
     EXPECT_EQ(log.lines.back(), "Export stopped: I/O error 21: Is a directory: " + name + ".txt");
 }
 
+// The program closing during an export: it ends at the next step of progress, the
+// lines so far stay, the log says where it stopped; nothing for the status bar or a box.
+TEST(ViewerExportTest, AStopEndsTheExportEarlyAndKeepsWhatWasWritten) {
+    testing::Folder dir;
+    const std::string name = testing::writeDataFile(dir.path, "20090819", 256, 120);
+    recording::LocaleFormats formats;
+    fakes::RecordingLog log;
+    int steps = 0;
+    const auto outcome =
+        ViewerExport(log, formats).run(name, 1.0, [&](int) { ++steps; }, [&] { return steps >= 2; });
+    EXPECT_EQ(steps, 2);
+    EXPECT_TRUE(outcome.notice.empty());
+    EXPECT_TRUE(outcome.boxText.empty());
+    ASSERT_FALSE(log.lines.empty());
+    EXPECT_EQ(log.lines.back().rfind("Export stopped at ", 0), 0u) << log.lines.back();
+    EXPECT_NE(log.lines.back().find(" % as the program closes: " + name + ".txt holds the lines written so far"),
+              std::string::npos)
+        << log.lines.back();
+    const auto size = fs::file_size(name + ".txt");
+    EXPECT_GT(size, 0u);
+    EXPECT_LT(size, 120u * 256u * 40u);  // far from the whole file
+}
+
 }  // namespace
 }  // namespace zuva::display::viewer
