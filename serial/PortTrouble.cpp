@@ -75,8 +75,9 @@ std::string PortTrouble::explain(int errorCode, int systemCode, const std::strin
             return port + " refused the line settings 115200 8N1 (" + systemWords(systemCode) +
                    "); is it a serial port? Choose the instrument's port under ComPort";
         case EComPort::kRegistry:
-            return "the list of serial ports cannot be read (" + systemWords(systemCode) +
-                   "); check that /dev and the ports directory are readable";
+            // `port` names the folder the list is read from.
+            return "the list of serial ports cannot be read from " + port + " (" + systemWords(systemCode) +
+                   "); check that it is there and readable";
         default:
             return systemWords(systemCode);
     }
