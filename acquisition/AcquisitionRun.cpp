@@ -15,9 +15,17 @@ AcquisitionRun::AcquisitionRun(Acquisition& acquisition, PortPresence& presence,
 
 void AcquisitionRun::Button1Click() {
     presence_.CheckComPort();
+    if (presence_.SelectedPort() == kNoPort) {
+        // Stop enables the buttons again (and ends the wait for the port).
+        controls_.setEnabled(Control::StartButton, false);
+        controls_.setEnabled(Control::GpsButton, false);
+        if (hooks_.portMissing) hooks_.portMissing(true);
+        return;
+    }
+    // Opened first: a port that cannot be opened leaves nothing half started.
+    if (hooks_.openPort) hooks_.openPort();
     controls_.setEnabled(Control::StartButton, false);
     controls_.setEnabled(Control::GpsButton, false);
-    if (presence_.SelectedPort() == kNoPort) return;  // Stop enables the buttons again
 
     const int rate = hooks_.applySamplingRate ? hooks_.applySamplingRate() : 256 / acquisition_.decoder().Averaging();
     recordSize_ = static_cast<std::uint32_t>(rate) * 12u + 4u;
@@ -29,7 +37,6 @@ void AcquisitionRun::Button1Click() {
     // Group sums, position request, GPS state, dates and hours, charts, the timer,
     // the locked menus and Options controls, frame sync and DataFrames.
     acquisition_.PrepareRun();
-    if (hooks_.openPort) hooks_.openPort();
     acquisition_.StartTransmission();
 }
 
@@ -39,6 +46,7 @@ void AcquisitionRun::Button2Click() {
     controls_.setEnabled(Control::StartButton, true);
     controls_.setEnabled(Control::GpsButton, true);
     const bool present = presence_.SelectedPort() != kNoPort;
+    if (!present && hooks_.portMissing) hooks_.portMissing(false);
     // A run whose port vanished is ended all the same, or its locked controls
     // (the ComPort menu among them) could never be used again.
     if (!present && !portAway) return;

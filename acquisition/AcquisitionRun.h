@@ -35,12 +35,18 @@ public:
         // Ends the wait for a port that vanished during the run (no more tries to
         // reopen it); true when the run was waiting. May be empty.
         std::function<bool()> endPortWait;
+        // Start (start true) or Stop found no port in use: the program looks for the
+        // one it was given and, once it is there, does what Start (or, after Stop,
+        // the start-up's GPS request) would have done. May be empty.
+        std::function<void(bool start)> portMissing;
     };
 
     AcquisitionRun(Acquisition& acquisition, PortPresence& presence, ControlStates& controls,
                    NoResponseTimer& timer, recording::LogSink& log, Hooks hooks);
 
-    // Start. Port errors are thrown to the caller (the run is then not active).
+    // Start. The port is opened before anything of the run changes, so a port that
+    // cannot be opened (in use by another program) throws to the caller and leaves
+    // the run, the timer and the controls as they were.
     void Button1Click();
     // Stop. Port errors are thrown to the caller; the controls are unlocked first.
     // While the run waits for its vanished port, Stop ends the wait; when the port

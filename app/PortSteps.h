@@ -25,6 +25,8 @@ public:
     // The port the settings or the user named, kept while that port is away (so that
     // shut-down stores it instead of "COM99"); "COM99" when none was ever named.
     virtual std::string ConfiguredPort() const { return SelectedPort(); }
+    // Whether the port is open now.
+    virtual bool PortOpen() const { return false; }
     // Whether a port of that name is listed now; logs nothing. Errors are thrown.
     virtual bool PortPresent(const std::string& name) {
         (void)name;

@@ -110,6 +110,9 @@ acquisition::AcquisitionRun::Hooks ProgramCore::runHooks(const Frontend& fronten
     hooks.setProgress = frontend.setProgress;
     hooks.openPort = [this] { port_.OpenPort(); };
     hooks.endPortWait = [this] { return reconnect_.EndWait(); };
+    hooks.portMissing = [this](bool start) {
+        lifecycle_.awaitPort(start ? ProgramLifecycle::AfterPort::Start : ProgramLifecycle::AfterPort::GpsRequest);
+    };
     return hooks;
 }
 

@@ -31,13 +31,18 @@ void ProgramLifecycle::startUp() {
         s_.port.DetectComPort(
             storedPort, [this] { readGain(); }, [this] { s_.acquisition.controlWord().ComboBox3Change(gainIndex_); });
     } catch (const std::exception& e) {
+        s_.log.addlogfile(std::string("Error: ") + e.what());
         report(e.what());
+        // Found but not opened (in use by another program): tried again every second,
+        // and the start-up goes on from there once it opens.
+        if (s_.port.SelectedPort() != acquisition::kNoPort && !s_.port.PortOpen()) {
+            openFailing_ = true;
+            startWaiting(s_.port.SelectedPort(), AfterPort::StartUp);
+        }
     }
-    if (s_.waitForStation && s_.port.SelectedPort() == acquisition::kNoPort && !storedPort.empty() &&
+    if (!waitingForPort_ && s_.port.SelectedPort() == acquisition::kNoPort && !storedPort.empty() &&
         storedPort != acquisition::kNoPort) {
-        waitingForPort_ = true;
-        awaitedPort_ = storedPort;
-        s_.log.addlogfile("Waiting for ComPort: " + storedPort + " (looked for again every second)");
+        startWaiting(storedPort, AfterPort::StartUp);
     }
 
     // Output-directory dialog creation. A stored directory that is missing (a data
@@ -116,19 +121,72 @@ void ProgramLifecycle::retryStation() {
             }
         }
     }
-    if (!waitingForStation()) finishStartUp();
+    if (!waitingForStation()) finishWait();
 }
 
-bool ProgramLifecycle::waitForConfiguredPort() {
-    if (waitingForPort_) return true;
-    const std::string configured = s_.port.ConfiguredPort();
-    if (s_.port.SelectedPort() != acquisition::kNoPort || configured.empty() || configured == acquisition::kNoPort) {
-        return false;
-    }
+void ProgramLifecycle::startWaiting(const std::string& port, AfterPort then) {
+    afterPort_ = then;
+    if (waitingForPort_ && awaitedPort_ == port) return;  // said once
     waitingForPort_ = true;
-    awaitedPort_ = configured;
-    s_.log.addlogfile("Waiting for ComPort: " + configured + " (looked for again every second)");
+    awaitedPort_ = port;
+    s_.log.addlogfile("Waiting for ComPort: " + port + " (looked for again every second)");
+}
+
+bool ProgramLifecycle::awaitPort(AfterPort then) {
+    if (shuttingDown_) return false;
+    const std::string configured = s_.port.ConfiguredPort();
+    if (configured.empty() || configured == acquisition::kNoPort) return false;
+    // Waiting for the start-up's directory too: the start-up still has to finish first.
+    if (waitingForDirectory_ && then == AfterPort::GpsRequest) then = AfterPort::StartUp;
+    startWaiting(configured, then);
     return true;
+}
+
+void ProgramLifecycle::finishWait() {
+    const AfterPort then = afterPort_;
+    afterPort_ = AfterPort::StartUp;
+    awaitedPort_ = acquisition::kNoPort;
+    switch (then) {
+        case AfterPort::StartUp:
+            finishStartUp();
+            break;
+        case AfterPort::Start:
+            try {
+                s_.run.Button1Click();
+            } catch (const std::exception& e) {
+                s_.log.addlogfile(std::string("Error: ") + e.what());
+                report(e.what());
+            }
+            break;
+        case AfterPort::GpsRequest:
+            // Never in the middle of a run: the request would turn the data off.
+            if (s_.acquisition.DataMode()) break;
+            try {
+                s_.acquisition.controlWord().SpeedButton1Click();
+            } catch (const std::exception& e) {
+                s_.log.addlogfile(std::string("Error: ") + e.what());
+                report(e.what());
+            }
+            break;
+    }
+}
+
+void ProgramLifecycle::portChosen() {
+    if (!waitingForPort_ || s_.port.SelectedPort() == acquisition::kNoPort) return;
+    waitingForPort_ = false;
+    openFailing_ = false;
+    awaitedPort_ = acquisition::kNoPort;
+    afterPort_ = AfterPort::StartUp;
+}
+
+void ProgramLifecycle::GpsButtonClick() {
+    s_.port.CheckComPort();
+    if (s_.port.SelectedPort() == acquisition::kNoPort) {
+        awaitPort(AfterPort::GpsRequest);
+        return;
+    }
+    s_.port.OpenPort();
+    s_.acquisition.controlWord().SpeedButton1Click();
 }
 
 void ProgramLifecycle::finishStartUp() {
@@ -160,6 +218,7 @@ void ProgramLifecycle::GainBoxChange(int index) {
 
 void ProgramLifecycle::shutDown() {
     // No more waiting for the station's port or disk.
+    shuttingDown_ = true;
     waitingForPort_ = false;
     waitingForDirectory_ = false;
     // No more tries to reopen a port that vanished during the run.
@@ -199,7 +258,11 @@ void ProgramLifecycle::shutDown() {
     }
 
     if (s_.sleep) s_.sleep(kShutdownPause);
-    if (s_.port.SelectedPort() != acquisition::kNoPort) {
+    // A port that was never opened (in use by another program) has told the
+    // instrument nothing: there is nothing to stop, and no reason to open it now.
+    const bool contacted = s_.port.PortOpen() || s_.acquisition.DataMode() ||
+                           s_.acquisition.controlWord().character(acquisition::ControlWord::kTransmit);
+    if (s_.port.SelectedPort() != acquisition::kNoPort && contacted) {
         stopInstrument();
         try {
             s_.port.ClosePort();

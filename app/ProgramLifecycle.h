@@ -46,9 +46,10 @@ public:
         // The process's current directory for the output-directory default; empty:
         // asked of the system.
         std::string currentDirectory{};
-        // Unattended (headless): a stored port or output directory that is missing at
-        // start-up is waited for (retryStation) instead of being given up; the
-        // automatic Start or GPS request runs once both are there.
+        // Unattended (headless): a stored output directory that is missing at start-up
+        // is waited for (retryStation) instead of being replaced by the current one;
+        // the automatic Start or GPS request runs once it is there. (A missing stored
+        // port is waited for by both programs.)
         bool waitForStation = false;
         // Runs after the Options dialog's creation, before the automatic Start.
         std::function<void()> afterOptionsCreated{};
@@ -65,20 +66,35 @@ public:
     // use, "Exit program". Never throws.
     void shutDown();
 
-    // Unattended start-up waits for its stored port or output directory.
+    // What the awaited port's appearance finishes: the start-up (automatic Start or
+    // GPS request), a Start pressed without the port, or, after a Stop without it,
+    // the start-up's GPS request.
+    enum class AfterPort { StartUp, Start, GpsRequest };
+
+    // Start-up waits for its stored port (window and headless alike) and, unattended,
+    // for its output directory.
     bool waitingForStation() const { return waitingForPort_ || waitingForDirectory_; }
     bool waitingForPort() const { return waitingForPort_; }
     bool waitingForDirectory() const { return waitingForDirectory_; }
     // One try, about once a second while waitingForStation(): a directory that has
     // appeared is taken ("Output directory found: "), a port that is listed again is
-    // detected, opened and given its gain as at start-up; once both are there the
-    // rest of the start-up (automatic Start or GPS request) runs. Never throws.
+    // detected ("ComPort detected: "), opened and given its gain as at start-up (a
+    // port that is listed but cannot be opened yet, being in use, is tried again);
+    // once both are there what the wait was for runs (AfterPort). Never throws.
     void retryStation();
-    // The window's offer: when start-up found no port but the settings name one, wait
-    // for it as the unattended start-up does (retryStation then picks it up and runs
-    // the automatic Start or GPS request). Returns false when there is nothing to wait
-    // for (a port is in use, or none is named).
-    bool waitForConfiguredPort();
+    // Start or Stop found no port: the port the settings or the user named is looked
+    // for every second ("Waiting for ComPort: ..."), and `then` runs once it is open.
+    // False when no port was ever named (the user chooses one under ComPort).
+    bool awaitPort(AfterPort then);
+    // The GPS button: the port opened first (a port that cannot be opened leaves the
+    // controls as they were), then the position request. Without a port, the port
+    // is awaited and the request follows once it is there.
+    void GpsButtonClick();
+    // The user chose a port under ComPort: a port that was being waited for is no
+    // longer looked for, so the wait never takes another port behind the user's back.
+    void portChosen();
+    // The port being waited for ("COM99" when none).
+    const std::string& awaitedPort() const { return awaitedPort_; }
 
     // The gain list's change (ComboBox3Change) as the window's gain box runs it: the
     // selection is kept for shut-down; the control word applies it (sends the byte)
@@ -92,13 +108,17 @@ private:
     void readGain();
     void stopInstrument();
     void finishStartUp();
+    void finishWait();
+    void startWaiting(const std::string& port, AfterPort then);
     bool directoryExists(const std::string& path) const;
 
     Services s_;
     int gainIndex_ = 0;
     bool waitingForPort_ = false;
     bool waitingForDirectory_ = false;
-    std::string awaitedPort_;
+    std::string awaitedPort_ = acquisition::kNoPort;
+    AfterPort afterPort_ = AfterPort::StartUp;
+    bool shuttingDown_ = false;
     bool listFailing_ = false;
     bool openFailing_ = false;
 };

@@ -38,7 +38,7 @@ serial::PortLister SerialPortLink::withRefusalLog(serial::PortLister lister, rec
 
 void SerialPortLink::WriteByte(std::uint8_t byte) {
     const char c = static_cast<char>(byte);
-    if (port_.WriteText(std::string_view(&c, 1)) != 1) throw serial::EComPort(serial::EComPort::kWrite, EAGAIN);
+    if (port_.WriteText(std::string_view(&c, 1)) != 1) throw serial::EComPort(serial::EComPort::kWrite, EAGAIN, port_.Port());
 }
 
 std::string SerialPortLink::SelectedPort() const {

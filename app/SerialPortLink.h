@@ -41,6 +41,7 @@ public:
     void ClosePort() override { port_.ClosePort(); }
     std::string ConfiguredPort() const override { return selection_.ConfiguredPort(); }
     bool PortPresent(const std::string& name) override;
+    bool PortOpen() const override { return port_.Connected(); }
 
     std::string PortName() const override { return port_.Port(); }
     // Lists the ports present and looks for Port (exact); the hidden port list of

@@ -10,11 +10,9 @@
 #include <QScrollArea>
 #include <QTime>
 #include <QGroupBox>
-#include <QGuiApplication>
 #include <QLineEdit>
 #include <QMenuBar>
 #include <QProgressBar>
-#include <QScreen>
 #include <QPushButton>
 #include <QStatusBar>
 #include <QTimer>
@@ -30,14 +28,14 @@
 #include "display/FileViewerPlot.h"
 #include "display/LiveCharts.h"
 #include "display/StatusBarPanels.h"
-#include "recording/DataFileHeaderReader.h"
-#include "recording/DataRecordReader.h"
-#include "recording/DataTextExporter.h"
-#include "recording/IoError.h"
+#include "display/viewer/ViewerExport.h"
+#include "display/viewer/ViewerFileSet.h"
+#include "display/viewer/ViewerLoader.h"
+#include "recording/LocaleFormats.h"
 #include "serial/dialogs/TComSetupFrm.h"
 #include "settings/ConfirmModel.h"
 #include "settings/RemarksModel.h"
-#include "settings/WindowPlacement.h"
+#include "app/WindowPlaceKeeper.h"
 #include "settings/dialogs/ErrorBox.h"
 #include "settings/dialogs/HelpFile.h"
 #include "settings/dialogs/TAboutBox.h"
@@ -59,13 +57,6 @@ constexpr int kRightMargin = TForm1::kWidth - kMargin - 801;
 // The control groups end at 722 px; narrower, the contents scroll.
 constexpr int kMinClientWidth = 592 + 130 + kMargin;
 
-// 1234567 as "1,234,567".
-QString groupedCount(std::uint64_t n) {
-    QString digits = QString::number(n);
-    for (int i = static_cast<int>(digits.size()) - 3; i > 0; i -= 3) digits.insert(i, QLatin1Char(','));
-    return digits;
-}
-
 QString qs(const std::string& text) { return QString::fromStdString(text); }
 
 QGroupBox* group(QWidget* parent, const QString& title, int left) {
@@ -80,23 +71,6 @@ QToolButton* speedButton(QWidget* parent, const QString& text, const QRect& plac
     button->setGeometry(place);
     return button;
 }
-
-// One block of records copied out of the reader for the main thread.
-struct LoadedBlock {
-    std::vector<double> seconds, bx, by, bz;
-    int percent = 0;
-};
-
-// Collects the reader's log lines on the loading thread; they are handed to the
-// event log on the main thread.
-class ForwardingLog final : public recording::LogSink {
-public:
-    explicit ForwardingLog(std::function<void(const std::string&)> forward) : forward_(std::move(forward)) {}
-    void addlogfile(const std::string& message) override { forward_(message); }
-
-private:
-    std::function<void(const std::string&)> forward_;
-};
 
 }  // namespace
 
@@ -146,6 +120,22 @@ TForm1::TForm1(const std::string& settingsPath, QWidget* parent) : QMainWindow(p
     retryTimer_.setOnTimeout([this] { guarded([this] { core_->RetryTimerTimer(); }); });
     charts_->setLog([this](const std::string& line) { core_->eventLog().addlogfile(line); });
     viewer_->setLog([this](const std::string& line) { core_->eventLog().addlogfile(line); });
+    display::viewer::ViewerLoader::Listener listener;
+    listener.block = [this](const display::viewer::LoadedBlock& block) {
+        viewer_->appendBlock(block.seconds.data(), block.bx.data(), block.by.data(), block.bz.data(),
+                             block.seconds.size());
+        ProgressBar1->setValue(block.percent);
+    };
+    listener.finished = [this](const std::string& failure) {
+        if (!failure.empty()) core_->eventLog().addlogfile("Loading stopped: " + failure);
+        viewer_->resetView();
+        viewer_->refreshNow();
+        ProgressBar1->setValue(0);
+    };
+    listener.log = [this](const std::string& line) { core_->eventLog().addlogfile(line); };
+    loader_ = std::make_unique<display::viewer::ViewerLoader>(
+        [this](std::function<void()> task) { QMetaObject::invokeMethod(this, std::move(task), Qt::QueuedConnection); },
+        std::move(listener));
 
     // The dialogs, in the order the program creates them.
     about_ = new settings::TAboutBox(this);
@@ -170,12 +160,12 @@ TForm1::TForm1(const std::string& settingsPath, QWidget* parent) : QMainWindow(p
 
     resize(kWidth, kHeight);
     placeWideControls();
-    restorePlacement();
-    fitToScreen();
+    WindowPlaceKeeper::restore(*this, core_->settingsFile(), kPlacementSection, QSize(kWidth, kHeight));
+    WindowPlaceKeeper::fitToScreen(*this, QSize(200, kHeightVisualizationOff));
 }
 
 TForm1::~TForm1() {
-    stopLoading();
+    loader_->cancel();
     watchTimer_.stop();
     if (core_) {
         core_->seconds().remove(secondWatch_);
@@ -245,10 +235,18 @@ void TForm1::bindControls() {
         button3->setToolTip(qs(control.calibrationHint()));
     });
     connect(Button4, &QToolButton::clicked, this, [this] { Button4Click(); });
-    connect(SpeedButton2, &QToolButton::clicked, this, [this] { guarded([this] { core_->run().Button1Click(); }); });
-    connect(SpeedButton3, &QToolButton::clicked, this, [this] { guarded([this] { core_->run().Button2Click(); }); });
-    connect(speedbutton1, &QPushButton::clicked, this,
-            [this, &control] { guarded([&control] { control.SpeedButton1Click(); }); });
+    connect(SpeedButton2, &QToolButton::clicked, this, [this] {
+        guarded([this] { core_->run().Button1Click(); });
+        checkDataFlow();
+    });
+    connect(SpeedButton3, &QToolButton::clicked, this, [this] {
+        guarded([this] { core_->run().Button2Click(); });
+        checkDataFlow();
+    });
+    connect(speedbutton1, &QPushButton::clicked, this, [this] {
+        guarded([this] { core_->lifecycle().GpsButtonClick(); });
+        checkDataFlow();
+    });
 
     connect(Open2, &QAction::triggered, this, [this] { Open2Click(); });
     connect(OpenFolder, &QAction::triggered, this, [this] { OpenFolderClick(); });
@@ -259,6 +257,8 @@ void TForm1::bindControls() {
     connect(Remarks1, &QAction::triggered, this, [this] { remarks_->Remarks1Click(); });
     connect(N24, &QAction::triggered, this, [this, &control] {
         guarded([this, &control] { core_->port().N24Click([&control] { control.SpeedButton1Click(); }); });
+        core_->lifecycle().portChosen();
+        checkDataFlow();
     });
     connect(Help2, &QAction::triggered, this,
             [this] { settings::HelpFile::Help2Click(this, {}, {}, settings::HelpFile::guidePlaces()); });
@@ -305,41 +305,26 @@ void TForm1::FormCreate() {
     const QSignalBlocker block(ComboBox3);
     ComboBox3->setCurrentIndex(core_->lifecycle().gainIndex());
     button3->setText(qs(core_->acquisition().controlWord().calibrationCaption()));
-    offerPortWait();
-}
-
-void TForm1::offerPortWait() {
-    const std::string configured = core_->port().ConfiguredPort();
-    if (core_->port().SelectedPort() != acquisition::kNoPort || configured == acquisition::kNoPort ||
-        configured.empty()) {
-        return;
-    }
-    // Start-up went on without the stored port ("COM99"); the status bar offers to wait
-    // for it, looking once a second, and to carry on with the start-up once it is there.
-    waitButton_ = new QPushButton(qs("Wait for " + configured), statusBar());
-    waitButton_->setObjectName("waitForPort");
-    waitButton_->setFlat(true);
-    statusBar()->addPermanentWidget(waitButton_);
-    stationTimer_ = new QTimer(this);
-    stationTimer_->setInterval(1000);
-    connect(stationTimer_, &QTimer::timeout, this, [this] {
+    // A port or directory start-up waits for, and later a port that Start or Stop
+    // found missing, is looked for every second, as the headless recorder does.
+    connect(&stationTimer_, &QTimer::timeout, this, [this] {
+        if (!core_->lifecycle().waitingForStation()) return;
         guarded([this] { core_->lifecycle().retryStation(); });
-        if (core_->lifecycle().waitingForStation()) return;
-        stationTimer_->stop();
-        if (waitButton_) waitButton_->deleteLater();
+        checkDataFlow();
     });
-    connect(waitButton_, &QPushButton::clicked, this, [this, configured] {
-        if (!core_->lifecycle().waitForConfiguredPort()) {
-            waitButton_->deleteLater();
-            return;
-        }
-        waitButton_->setText(qs("Waiting for " + configured));
-        waitButton_->setEnabled(false);
-        stationTimer_->start();
-    });
+    stationTimer_.start(1000);
+    checkDataFlow();
 }
 
-void TForm1::guarded(const std::function<void()>& action) { settings::ErrorBox::guard(this, action); }
+void TForm1::guarded(const std::function<void()>& action) {
+    try {
+        action();
+    } catch (const std::exception& e) {
+        // What the box says stays in the event log too.
+        core_->eventLog().addlogfile(std::string("Error: ") + e.what());
+        settings::ErrorBox::show(this, qs(e.what()));
+    }
+}
 
 void TForm1::showEventLines() {
     const auto& log = core_->eventLog();
@@ -373,9 +358,7 @@ void TForm1::applyRunState(bool running) {
 
 void TForm1::showLiveCharts() {
     if (!viewerShown_) return;
-    stopLoading();
-    ++loadGeneration_;  // blocks of the file still queued are dropped
-    loading_ = false;
+    loader_->cancel();  // blocks of the file still queued are dropped
     viewerShown_ = false;
     viewerFiles_.clear();
     viewer_->hide();
@@ -391,9 +374,17 @@ void TForm1::setWatchClock(std::function<std::chrono::steady_clock::time_point()
 
 void TForm1::checkDataFlow() {
     const std::string warning = watch_->check(core_->reconnect().Waiting());
-    panels_->setWarning(qs(warning));
     charts_->setAlarm(!warning.empty());
+    // While the warning is up the time axes move on by the time without data.
+    charts_->setSilence(warning.empty() ? 0.0 : std::chrono::duration<double>(watch_->silence()).count());
+    if (warning.empty() && core_->lifecycle().waitingForPort()) {
+        panels_->setWarning(qs(waitingText(core_->lifecycle().awaitedPort())));
+        return;
+    }
+    panels_->setWarning(qs(warning));
 }
+
+std::string TForm1::waitingText(const std::string& port) { return "Waiting for " + port; }
 
 void TForm1::SecondWatch::secondCompleted(const acquisition::CompletedSecond& second) {
     char text[16];
@@ -445,59 +436,9 @@ void TForm1::placeWideControls() {
     client_->setMinimumSize(kMinClientWidth, eventTop + 21 + 24);
 }
 
-void TForm1::fitToScreen() {
-    QScreen* screen = this->screen() != nullptr ? this->screen() : QGuiApplication::primaryScreen();
-    if (screen == nullptr || isMaximized()) return;
-    const QRect available = screen->availableGeometry();
-    // Room for the window manager's title bar and borders.
-    const int frameWidth = 16;
-    const int frameHeight = 40;
-    const int w = std::min(width(), available.width() - frameWidth);
-    const int h = std::min(height(), available.height() - frameHeight);
-    if (w == width() && h == height()) return;
-    resize(std::max(w, 200), std::max(h, kHeightVisualizationOff));
-    const int left = std::clamp(x(), available.left(), std::max(available.left(), available.right() - width() - frameWidth));
-    const int top = std::clamp(y(), available.top(), std::max(available.top(), available.bottom() - height() - frameHeight));
-    move(left, top);
-}
-
 bool TForm1::eventFilter(QObject* watched, QEvent* event) {
     if (watched == client_ && event->type() == QEvent::Resize && charts_) placeWideControls();
     return QMainWindow::eventFilter(watched, event);
-}
-
-void TForm1::restorePlacement() {
-    const auto placement = settings::WindowPlacement::load(core_->settingsFile(), kPlacementSection);
-    QScreen* screen = QGuiApplication::primaryScreen();
-    const QRect available = screen ? screen->availableGeometry() : QRect();
-    if (!placement) {
-        // Centred on the screen in the designed size.
-        if (available.isValid()) move(available.center() - QPoint(kWidth / 2, kHeight / 2));
-        return;
-    }
-    const QRect wanted(placement->left, placement->top, placement->width, placement->height);
-    // A place on a screen that is no longer there is not taken: the window would
-    // open where nobody can see it.
-    if (available.isValid() && !available.intersects(wanted)) {
-        resize(placement->width, placement->height);
-        move(available.center() - QPoint(width() / 2, height() / 2));
-    } else {
-        resize(placement->width, placement->height);
-        move(placement->left, placement->top);
-    }
-    if (placement->maximized) setWindowState(windowState() | Qt::WindowMaximized);
-}
-
-void TForm1::savePlacement() {
-    const QRect normal = isMaximized() ? normalGeometry() : QRect(pos(), size());
-    // With the charts hidden the window is only a strip; it opens again with them.
-    const int height = isOn() ? normal.height() : kHeightVisualizationOn;
-    const settings::WindowPlacement placement{normal.x(), normal.y(), normal.width(), height, isMaximized()};
-    try {
-        placement.save(core_->settingsFile(), kPlacementSection);
-    } catch (const std::exception& e) {
-        core_->eventLog().addlogfile(std::string("Window placement not saved: ") + e.what());
-    }
 }
 
 void TForm1::resizeEvent(QResizeEvent* event) {
@@ -534,31 +475,21 @@ void TForm1::closeEvent(QCloseEvent* event) {
             return;
         }
     }
-    if (stationTimer_) stationTimer_->stop();
+    stationTimer_.stop();
     if (!closed_) {
         closed_ = true;
-        stopLoading();
+        loader_->cancel();
         core_->shutDown();
-        savePlacement();
+        try {
+            // With the charts hidden the window is only a strip; it opens again with them.
+            WindowPlaceKeeper::save(*this, core_->settingsFile(), kPlacementSection,
+                                    isOn() ? (isMaximized() ? normalGeometry().height() : height())
+                                           : kHeightVisualizationOn);
+        } catch (const std::exception& e) {
+            core_->eventLog().addlogfile(std::string("Window placement not saved: ") + e.what());
+        }
     }
     event->accept();
-}
-
-void TForm1::logLater(const std::string& message) {
-    QMetaObject::invokeMethod(this, [this, message] { core_->eventLog().addlogfile(message); },
-                              Qt::QueuedConnection);
-}
-
-void TForm1::stopLoading() {
-    {
-        const std::lock_guard lock(flightMutex_);
-        cancelLoading_ = true;
-    }
-    flightChanged_.notify_all();
-    if (loader_.joinable()) loader_.join();
-    const std::lock_guard lock(flightMutex_);
-    cancelLoading_ = false;
-    blocksInFlight_ = 0;
 }
 
 QString TForm1::openFolder() const {
@@ -616,168 +547,27 @@ bool TForm1::openGivenFiles(const QStringList& names) {
 }
 
 bool TForm1::openDataFiles(const QStringList& names) {
-    stopLoading();
-    // Folders stand for their data files.
-    QStringList files;
-    for (const QString& name : names) {
-        const QFileInfo info(name);
-        if (info.isDir()) {
-            const QDir dir(name);
-            const QStringList found =
-                dir.entryList({QStringLiteral("*.zuv"), QStringLiteral("*.ZUV")}, QDir::Files, QDir::Name);
-            if (found.isEmpty()) core_->eventLog().addlogfile("No data files (*.zuv) in " + name.toStdString());
-            for (const QString& f : found) files << dir.absoluteFilePath(f);
-        } else {
-            files << name;
-        }
-    }
-    files.removeDuplicates();
-
-    struct Opened {
-        std::string path;
-        recording::DataFileHeaderScan header;
-        QDate date;
-    };
-    std::vector<Opened> opened;
-    for (const QString& name : files) {
-        const std::string path = name.toStdString();
-        try {
-            recording::DataFileHeaderReader reader(core_->eventLog());
-            Opened o{path, reader.ReadDataFileHeader(path, core_->options().sensitivity()), {}};
-            o.date = QDate(o.header.year, o.header.month, o.header.day);
-            opened.push_back(std::move(o));
-        } catch (const std::exception& e) {
-            core_->eventLog().addlogfile(std::string("Cannot open file: ") + path + ": " + e.what());
-            if (files.size() == 1) settings::ErrorBox::show(this, qs(recording::dataFileNotFoundMessage(path)));
-        }
-    }
-    if (opened.empty()) {
-        if (files.isEmpty() && !names.isEmpty())
-            settings::ErrorBox::show(this, QStringLiteral("No data files (*.zuv) in ") + names.front());
-        else if (files.size() > 1)
-            settings::ErrorBox::show(this, QStringLiteral("None of the %1 files could be opened").arg(files.size()));
+    loader_->cancel();
+    std::vector<std::string> given;
+    for (const QString& name : names) given.push_back(name.toStdString());
+    display::viewer::ViewerFileSet set(core_->eventLog());
+    const auto opened = set.open(given, core_->options().sensitivity());
+    if (opened.files.empty()) {
+        if (!opened.errorText.empty()) settings::ErrorBox::show(this, qs(opened.errorText));
         return false;
     }
-    // One timeline in time order: by the header's date, then by name (the file names
-    // begin with the time of their first record).
-    std::stable_sort(opened.begin(), opened.end(), [](const Opened& a, const Opened& b) {
-        if (a.date != b.date) return !a.date.isValid() ? false : (!b.date.isValid() ? true : a.date < b.date);
-        return a.path < b.path;
-    });
-    QDate origin;
-    for (const Opened& o : opened) {
-        if (o.date.isValid() && (!origin.isValid() || o.date < origin)) origin = o.date;
-    }
-
     viewerFiles_.clear();
-    for (const Opened& o : opened) viewerFiles_ << qs(o.path);
-    if (opened.size() == 1) {
-        setWindowTitle(QString(kViewerCaption) + viewerFiles_.front());
-    } else {
-        setWindowTitle(QString(kViewerCaption) + QStringLiteral("%1 files, %2 ... %3")
-                                                     .arg(opened.size())
-                                                     .arg(QFileInfo(viewerFiles_.front()).fileName(),
-                                                          QFileInfo(viewerFiles_.back()).fileName()));
-    }
-    for (const Opened& o : opened) {
-        core_->eventLog().addlogfile("Loading file: " + o.path);
-        if (!o.header.FileInfoText.empty()) core_->eventLog().addlogfile(o.header.FileInfoText);
-    }
+    for (const auto& file : opened.files) viewerFiles_ << qs(file.path);
+    setWindowTitle(QString(kViewerCaption) + qs(display::viewer::ViewerFileSet::caption(opened.files)));
 
     charts_->ResetAxisAndSeries();
     viewer_->clear();
-    // Only files with a date can be placed after others; without one a file's
-    // records count from the origin's midnight.
-    viewer_->setOrigin(origin);
+    viewer_->setOrigin(opened.origin ? QDate(opened.origin->year, opened.origin->month, opened.origin->day) : QDate());
     viewerShown_ = true;
     for (int i = 0; i < display::LiveCharts::kCharts; ++i) charts_->chart(i)->hide();
     viewer_->setVisible(isOn());
     ProgressBar1->setValue(0);
-
-    struct Job {
-        std::string path;
-        recording::DataFileHeaderScan header;
-        double offsetSeconds;
-    };
-    std::vector<Job> jobs;
-    for (const Opened& o : opened) {
-        const qint64 days = origin.isValid() && o.date.isValid() ? origin.daysTo(o.date) : 0;
-        jobs.push_back({o.path, o.header, static_cast<double>(days) * 86400.0});
-    }
-
-    loading_ = true;
-    // Blocks of an earlier load still queued for the main thread are dropped there.
-    const std::uint64_t generation = ++loadGeneration_;
-    loader_ = std::thread([this, jobs, generation] {
-        ForwardingLog log([this](const std::string& line) { logLater(line); });
-        struct Consumer final : recording::RecordBlockConsumer {
-            TForm1* form;
-            std::uint64_t generation;
-            double offsetSeconds = 0.0;
-            int fileIndex = 0;
-            int fileCount = 1;
-            bool consumeBlock(const recording::RecordBlock& block) override {
-                {
-                    std::unique_lock lock(form->flightMutex_);
-                    form->flightChanged_.wait(lock, [f = form] {
-                        return f->cancelLoading_ || f->blocksInFlight_ < kBlocksInFlight;
-                    });
-                    if (form->cancelLoading_) return false;
-                    ++form->blocksInFlight_;
-                }
-                auto copy = std::make_shared<LoadedBlock>();
-                copy->seconds.assign(block.timeOfDay.begin(), block.timeOfDay.end());
-                for (double& t : copy->seconds) t += offsetSeconds;
-                copy->bx.assign(block.bx.begin(), block.bx.end());
-                copy->by.assign(block.by.begin(), block.by.end());
-                copy->bz.assign(block.bz.begin(), block.bz.end());
-                copy->percent = (fileIndex * 100 + block.progressPercent()) / fileCount;
-                QMetaObject::invokeMethod(
-                    form,
-                    [f = form, copy, g = generation] {
-                        if (g != f->loadGeneration_) return;
-                        f->viewer_->appendBlock(copy->seconds.data(), copy->bx.data(), copy->by.data(),
-                                                copy->bz.data(), copy->seconds.size());
-                        f->ProgressBar1->setValue(copy->percent);
-                        {
-                            const std::lock_guard lock(f->flightMutex_);
-                            if (f->blocksInFlight_ > 0) --f->blocksInFlight_;
-                        }
-                        f->flightChanged_.notify_all();
-                    },
-                    Qt::QueuedConnection);
-                return true;
-            }
-        } consumer;
-        consumer.form = this;
-        consumer.generation = generation;
-        consumer.fileCount = static_cast<int>(jobs.size());
-        std::string failure;
-        for (std::size_t i = 0; i < jobs.size() && !cancelLoading_; ++i) {
-            consumer.fileIndex = static_cast<int>(i);
-            consumer.offsetSeconds = jobs[i].offsetSeconds;
-            try {
-                recording::DataRecordReader reader(log);
-                const auto result = reader.read(jobs[i].path, jobs[i].header, consumer);
-                if (result.status == recording::RecordReadResult::Status::FileNotFound) {
-                    failure += (failure.empty() ? "" : "; ") + result.message;
-                }
-            } catch (const std::exception& e) {
-                failure += (failure.empty() ? "" : "; ") + jobs[i].path + ": " + e.what();
-            }
-        }
-        QMetaObject::invokeMethod(
-            this,
-            [this, failure, generation] {
-                if (generation != loadGeneration_) return;
-                if (!failure.empty()) core_->eventLog().addlogfile("Loading stopped: " + failure);
-                viewer_->resetView();
-                viewer_->refreshNow();
-                ProgressBar1->setValue(0);
-                loading_ = false;
-            },
-            Qt::QueuedConnection);
-    });
+    loader_->start(opened.files);
     return true;
 }
 
@@ -786,52 +576,18 @@ void TForm1::Savetotext1Click() {
     if (!name.isEmpty()) exportDataFile(name);
 }
 
-QString TForm1::exportNotice(std::uint64_t lines, const QString& outputName) {
-    // A long path is shortened to its file name; the tooltip holds it whole.
-    const QString shown = outputName.size() <= kNoticePathLength
-                              ? outputName
-                              : QStringLiteral(".../") + QFileInfo(outputName).fileName();
-    return QStringLiteral("Written %1 lines to %2").arg(groupedCount(lines), shown);
-}
-
-QString TForm1::exportFailureText(int code, const QString& outputName) {
-    return QStringLiteral("I/O error %1: %2\nThe text file %3 was not written completely.")
-        .arg(code)
-        .arg(QString::fromLocal8Bit(std::strerror(code)), outputName);
-}
-
 void TForm1::exportDataFile(const QString& name) {
-    const std::string path = name.toStdString();
-    const QString outputName = name + QStringLiteral(".txt");
     panels_->setNotice({});
     Savetotext1->setEnabled(false);
-    try {
-        recording::DataFileHeaderReader reader(core_->eventLog());
-        const auto header = reader.ReadDataFileHeader(path, core_->options().sensitivity());
-        recording::DataTextExporter exporter(core_->eventLog(), recording::systemLocaleFormats());
-        const auto result = exporter.ExportDataToText(path, header, [this](int percent) {
-            ProgressBar1->setValue(percent);
-            // The picture stays alive while the lines are written.
-            QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
-        });
-        ProgressBar1->setValue(0);
-        if (result.status == recording::ExportResult::Status::FileNotFound) {
-            settings::ErrorBox::show(this, qs(result.message));
-        } else if (result.status == recording::ExportResult::Status::Completed) {
-            const QString written = result.outputName.empty() ? outputName : qs(result.outputName);
-            panels_->setNotice(exportNotice(result.linesWritten, written),
-                               QStringLiteral("Written %1 lines to %2").arg(groupedCount(result.linesWritten), written));
-        }
-    } catch (const recording::IoError& e) {
-        ProgressBar1->setValue(0);
-        const QString text = exportFailureText(e.code(), outputName);
-        core_->eventLog().addlogfile("Export stopped: " + text.section(QLatin1Char('\n'), 0, 0).toStdString() +
-                                     ": " + outputName.toStdString());
-        settings::ErrorBox::show(this, text);
-    } catch (const std::exception& e) {
-        ProgressBar1->setValue(0);
-        settings::ErrorBox::show(this, qs(e.what()));
-    }
+    display::viewer::ViewerExport exporter(core_->eventLog(), recording::systemLocaleFormats());
+    const auto outcome = exporter.run(name.toStdString(), core_->options().sensitivity(), [this](int percent) {
+        ProgressBar1->setValue(percent);
+        // The picture stays alive while the lines are written.
+        QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+    }, [this] { return closed_; });  // a close (SIGTERM among them) ends the export
+    ProgressBar1->setValue(0);
+    if (!outcome.notice.empty()) panels_->setNotice(qs(outcome.notice), qs(outcome.noticeToolTip));
+    if (!outcome.boxText.empty()) settings::ErrorBox::show(this, qs(outcome.boxText));
     Savetotext1->setEnabled(true);
 }
 

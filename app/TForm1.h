@@ -2,18 +2,13 @@
 
 #include <QDate>
 #include <QMainWindow>
-#include <QPointer>
 #include <QPushButton>
 #include <QStringList>
 #include <QTimer>
-#include <atomic>
 #include <chrono>
 #include <functional>
-#include <condition_variable>
 #include <memory>
-#include <mutex>
 #include <string>
-#include <thread>
 
 #include "acquisition/SecondListener.h"
 #include "acquisition/VisualizationSwitch.h"
@@ -22,6 +17,7 @@
 #include "app/QtNoResponseTimer.h"
 #include "app/QtRetryTimer.h"
 #include "app/StationHealth.h"
+#include "display/viewer/ViewerLoader.h"
 
 class QAction;
 class QComboBox;
@@ -104,10 +100,6 @@ public:
     void Savetotext1Click();
     // Exports the named data file to text with the progress bar moving.
     void exportDataFile(const QString& name);
-    // The status bar's notice after an export, and the message of a failed one.
-    static constexpr int kNoticePathLength = 60;
-    static QString exportNotice(std::uint64_t lines, const QString& outputName);
-    static QString exportFailureText(int code, const QString& outputName);
     void Exit1Click() { close(); }
     // File / Open folder...: every data file of a folder as one timeline.
     void OpenFolderClick();
@@ -132,13 +124,9 @@ public:
     bool askToStopAndClose();
 
     // True while a file's records are still being read.
-    bool loading() const { return loading_.load(); }
+    bool loading() const { return loader_->loading(); }
     // Blocks read from the file that the viewer has not taken yet.
-    int blocksInFlight() {
-        const std::lock_guard lock(flightMutex_);
-        return blocksInFlight_;
-    }
-    static constexpr int kBlocksInFlight = 8;
+    int blocksInFlight() const { return loader_->blocksInFlight(); }
 
     ProgramCore& core() { return *core_; }
     const StationHealth& health() const { return *health_; }
@@ -149,9 +137,8 @@ public:
     display::LiveCharts& charts() { return *charts_; }
     display::FileViewerPlot& viewer() { return *viewer_; }
     display::StatusBarPanels& panels() { return *panels_; }
-    // The status bar's offer to wait for the stored port that was missing at
-    // start-up ("Wait for <port>"); null when there is none.
-    QPushButton* waitForPortButton() const { return waitButton_; }
+    // The status bar's warning while a port is looked for: "Waiting for <port>".
+    static std::string waitingText(const std::string& port);
     QScrollArea* scrollArea() const { return scroll_; }
     QWidget* clientArea() const { return client_; }
     bool showsViewer() const { return viewerShown_; }
@@ -199,19 +186,12 @@ private:
     void showEventLines();
     void showCharts(bool visible);
     void placeWideControls();
-    void restorePlacement();
-    void savePlacement();
     void guarded(const std::function<void()>& action);
-    void logLater(const std::string& message);
-    void stopLoading();
     QString chooseDataFile();
-    void offerPortWait();
     QStringList chooseDataFiles();
     void showLiveCharts();
     void applyRunState(bool running);
     int chartHeight() const;
-    void fitToScreen();
-    void reportExportFailure(const QString& outputName, const std::string& detail);
 
     QWidget* client_ = nullptr;
     QScrollArea* scroll_ = nullptr;
@@ -248,20 +228,10 @@ private:
     settings::TOptions* options_ = nullptr;
     settings::TRemarks* remarks_ = nullptr;
     settings::Tconfirm* confirm_ = nullptr;
-    QPointer<QPushButton> waitButton_;
-    QTimer* stationTimer_ = nullptr;
+    QTimer stationTimer_;
     bool viewerShown_ = false;
     bool closed_ = false;
-    std::atomic<bool> loading_{false};
-    std::atomic<bool> cancelLoading_{false};
-    std::thread loader_;
-    // Blocks read but not yet taken by the viewer. The loader waits while there are
-    // kBlocksInFlight of them, so a slow main thread never makes the blocks of a
-    // whole file pile up in memory.
-    std::mutex flightMutex_;
-    std::condition_variable flightChanged_;
-    int blocksInFlight_ = 0;
-    std::uint64_t loadGeneration_ = 0;  // main thread only
+    std::unique_ptr<display::viewer::ViewerLoader> loader_;
 };
 
 }  // namespace zuva::app

@@ -4,10 +4,15 @@
 // into ZUVA_BENCH_DIR (default: the system's temporary directory) and removed after.
 //
 // Figures to compare within one run:
-//  - WindowOpenAndFirstDraw vs BaselineReadAndConvert: the whole open against a bare
-//    read of the same file with the project's reader into plain arrays (time of day
-//    as double, Bx, By, Bz as float), the baseline run first and alone (goal: within
-//    1.5x);
+//  - OpenDayRatio: the whole open (header scan, records read on the loading thread,
+//    every sample into the viewer, the first full draw) against a bare read of the same
+//    file with the project's reader into plain arrays (time of day as double, Bx, By,
+//    Bz as float), in ZUVA_BENCH_ROUNDS (default 5) pairs taken in alternating order
+//    from a file read once before (so both find it in the page cache). Reported: the
+//    median, lowest and highest ratio of the process's CPU time (all threads; holds on
+//    a loaded machine) and of the wall time (goal: within 1.5x);
+//  - BaselineReadAndConvert and WindowOpenAndFirstDraw: one of each, the baseline first
+//    and alone (the figures as they were taken before the paired ratio);
 //  - peak_rss_over_file_size of the open (goal: under 2);
 //  - WindowRedraw/86400 and /60: one redraw of the whole day and of one minute.
 
@@ -16,7 +21,10 @@
 #include <QApplication>
 #include <QCoreApplication>
 
+#include <algorithm>
+#include <chrono>
 #include <cstdio>
+#include <ctime>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -164,6 +172,97 @@ void WindowOpenAndFirstDraw(benchmark::State& state) {
 }
 BENCHMARK(WindowOpenAndFirstDraw)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 
+// The process's CPU time (every thread) and the wall time of one call.
+struct Spent {
+    double cpu = 0.0;
+    double wall = 0.0;
+};
+double processCpuSeconds() {
+    timespec t{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+    return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) * 1e-9;
+}
+template <typename F>
+Spent spend(F&& f) {
+    const double cpu = processCpuSeconds();
+    const auto wall = std::chrono::steady_clock::now();
+    f();
+    return {processCpuSeconds() - cpu, std::chrono::duration<double>(std::chrono::steady_clock::now() - wall).count()};
+}
+
+std::size_t bareRead(const std::string& name) {
+    NoLog log;
+    ArraysConsumer consumer;
+    const std::size_t n = static_cast<std::size_t>(kSecondsPerDay) * kRate;
+    consumer.t.reserve(n);
+    consumer.x.reserve(n);
+    consumer.y.reserve(n);
+    consumer.z.reserve(n);
+    const auto header = zuva::recording::DataFileHeaderReader(log).ReadDataFileHeader(name);
+    zuva::recording::DataRecordReader(log).read(name, header, consumer);
+    benchmark::DoNotOptimize(consumer.x.data());
+    return consumer.t.size();
+}
+
+// The open alone: the window is made before and closed after (its start-up and the
+// freeing of a day's samples are no part of opening a file).
+std::size_t windowOpen(zuva::app::TForm1& form, const std::string& name) {
+    if (!form.openDataFile(QString::fromStdString(name))) return 0;
+    while (form.loading()) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
+    QCoreApplication::processEvents();
+    form.viewer().replot();
+    return form.viewer().samples().size();
+}
+
+double median(std::vector<double> v) {
+    std::sort(v.begin(), v.end());
+    const std::size_t m = v.size() / 2;
+    return v.size() % 2 ? v[m] : (v[m - 1] + v[m]) / 2.0;
+}
+
+// Why a single pair swings: the file's pages are in the cache for whichever read comes
+// second (the baseline ran first on a file just written, or evicted by the viewer's
+// memory), the window's two threads compete with other processes for the two cores
+// (wall time), the window's start-up and the freeing of the last one's samples fell
+// into the figure, and one pair is one sample. Here every pair reads a warm file, the
+// order alternates, the window is made before and closed after the timed open, and the
+// ratio is taken per pair, as CPU time and as wall time.
+void OpenDayRatio(benchmark::State& state) {
+    const DayFile& file = dayFile();
+    const char* roundsText = std::getenv("ZUVA_BENCH_ROUNDS");
+    const int rounds = std::max(1, roundsText ? std::atoi(roundsText) : 5);
+    for (auto _ : state) {
+        bareRead(file.name);  // the file into the page cache
+        std::vector<double> cpu, wall;
+        for (int r = 0; r < rounds; ++r) {
+            Spent base, open;
+            std::size_t baseSamples = 0, openSamples = 0;
+            g_window.reset();
+            g_window = std::make_unique<Window>();
+            QCoreApplication::processEvents();
+            zuva::app::TForm1& form = *g_window->form;
+            if (r % 2 == 0) {
+                base = spend([&] { baseSamples = bareRead(file.name); });
+                open = spend([&] { openSamples = windowOpen(form, file.name); });
+            } else {
+                open = spend([&] { openSamples = windowOpen(form, file.name); });
+                base = spend([&] { baseSamples = bareRead(file.name); });
+            }
+            g_window.reset();
+            if (baseSamples == 0 || openSamples != baseSamples) state.SkipWithError("samples differ");
+            cpu.push_back(open.cpu / base.cpu);
+            wall.push_back(open.wall / base.wall);
+        }
+        state.counters["ratio_cpu_median"] = median(cpu);
+        state.counters["ratio_cpu_min"] = *std::min_element(cpu.begin(), cpu.end());
+        state.counters["ratio_cpu_max"] = *std::max_element(cpu.begin(), cpu.end());
+        state.counters["ratio_wall_median"] = median(wall);
+        state.counters["ratio_wall_min"] = *std::min_element(wall.begin(), wall.end());
+        state.counters["ratio_wall_max"] = *std::max_element(wall.begin(), wall.end());
+        state.counters["rounds"] = rounds;
+    }
+}
+
 void WindowRedraw(benchmark::State& state) {
     if (!g_window) {
         state.SkipWithError("the open did not run");
@@ -177,6 +276,9 @@ void WindowClose(benchmark::State& state) {
     for (auto _ : state) g_window.reset();
 }
 BENCHMARK(WindowClose)->Iterations(1)->Unit(benchmark::kMillisecond);
+
+// Last: it opens and closes windows of its own.
+BENCHMARK(OpenDayRatio)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace
 

@@ -15,6 +15,11 @@ void DataFlowWatch::secondArrived(const std::string& timeText) {
     lastText_ = timeText;
 }
 
+std::chrono::steady_clock::duration DataFlowWatch::silence() const {
+    if (!running_) return {};
+    return clock_() - last_;
+}
+
 std::string DataFlowWatch::check(bool portAway) const {
     if (!running_) return {};
     if (portAway) return kPortLost;

@@ -28,6 +28,9 @@ public:
     // The warning to show now (empty: none). portAway: the port is being reopened.
     std::string check(bool portAway) const;
     bool running() const { return running_; }
+    // Time since the last second came (or the run began) on the steady clock; zero
+    // outside a run.
+    std::chrono::steady_clock::duration silence() const;
 
 private:
     Clock clock_;

@@ -44,6 +44,12 @@ double LiveChart::minimumValueStep() const {
     return 0.0;
 }
 
+void LiveChart::setTimeAhead(double days) {
+    if (days == ahead_) return;
+    ahead_ = days;
+    requestRedraw();
+}
+
 bool LiveChart::canBeSeen() const {
     const QWidget* top = window();
     return isVisible() && !(top != nullptr && top->isMinimized());
@@ -82,7 +88,9 @@ void LiveChart::fitRanges() {
     // Keys: first to last point that is not an empty one (an empty point only ever
     // stands between two real ones, or first after the front has moved on).
     const std::size_t first = std::isnan(points_.valueAt(0)) && n > 1 ? 1 : 0;
-    fit(xAxis, points_.keyAt(first), points_.keyAt(n - 1));
+    // The whole strip moves on by the time without data: its width stays, the data
+    // drift to the left and the silence shows as empty space at the right.
+    fit(xAxis, points_.keyAt(first) + ahead_, points_.keyAt(n - 1) + ahead_);
     const LivePointStore::Range values = points_.minMax(0, n);
     if (values.any()) fit(yAxis, values.min, values.max);
 }

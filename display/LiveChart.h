@@ -30,6 +30,12 @@ public:
     void requestRedraw();
     bool redrawPending() const { return stale_; }
 
+    // How far the time axis runs on beyond the last point (days): while no data come
+    // the strip moves on, so a gap grows visibly at the right edge. 0: the axis ends
+    // at the last point.
+    void setTimeAhead(double days);
+    double timeAhead() const { return ahead_; }
+
     // The colour of the panel behind the axes.
     void setPanelColour(const QColor& colour);
     QColor panelColour() const { return panel_; }
@@ -45,6 +51,7 @@ private:
     LiveSeriesGraph* series_ = nullptr;
     bool stale_ = false;
     QColor panel_;
+    double ahead_ = 0.0;
 };
 
 }  // namespace zuva::display

@@ -131,4 +131,10 @@ void LiveCharts::setAlarm(bool alarm) {
     }
 }
 
+void LiveCharts::setSilence(double seconds) {
+    for (const auto& chart : charts_) {
+        if (chart) chart->setTimeAhead(seconds / 86400.0);
+    }
+}
+
 }  // namespace zuva::display

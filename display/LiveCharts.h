@@ -47,6 +47,10 @@ public:
     // Gaps broken since the start.
     int gapsBroken() const { return gaps_; }
 
+    // While no data come the time axes run on by `seconds` beyond the last point
+    // (0 when data flow); see LiveChart::setTimeAhead.
+    void setSilence(double seconds);
+
     // While data is missing the charts' background takes the warning colour.
     void setAlarm(bool alarm);
     bool alarm() const { return alarm_; }

@@ -3,6 +3,8 @@
 #include <array>
 #include <string_view>
 
+#include "serial/PortTrouble.h"
+
 namespace zuva::serial {
 
 namespace {
@@ -27,6 +29,18 @@ constexpr std::array<std::string_view, 24> kMessages = {
 
 EComPort::EComPort(int errorCode, int systemCode)
     : std::runtime_error(formatMessage(errorCode, systemCode)), errorCode_(errorCode), systemCode_(systemCode) {}
+
+namespace {
+std::string withExplanation(int errorCode, int systemCode, const std::string& port) {
+    std::string text = EComPort::formatMessage(errorCode, systemCode);
+    const std::string words = PortTrouble::explain(errorCode, systemCode, port);
+    if (!words.empty()) text += ": " + words;
+    return text;
+}
+}  // namespace
+
+EComPort::EComPort(int errorCode, int systemCode, const std::string& port)
+    : std::runtime_error(withExplanation(errorCode, systemCode, port)), errorCode_(errorCode), systemCode_(systemCode) {}
 
 std::string EComPort::messageText(int errorCode) {
     if (errorCode > 0 && static_cast<std::size_t>(errorCode) < kMessages.size() &&

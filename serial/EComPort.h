@@ -7,7 +7,8 @@ namespace zuva::serial {
 
 // The serial-port component's error: the component's error number, the system's
 // error number of the failed call (errno; -1 when there is none) and the message
-// of the component's table, followed by " (system error code: N)" when there is one.
+// of the component's table, followed by " (system error code: N)" when there is one,
+// and, where the port is named, by what the error means and what to do.
 class EComPort : public std::runtime_error {
 public:
     static constexpr int kOpen = 1;             // "Unable to open com port"
@@ -21,6 +22,10 @@ public:
     static constexpr int kNoSystemCode = -1;
 
     EComPort(int errorCode, int systemCode);
+    // The same message followed by ": " and what it means on that port and what to
+    // do (PortTrouble), e.g. "Unable to open com port (system error code: 11):
+    // ComPort /dev/ttyUSB0 is in use by another program (process 4711); ...".
+    EComPort(int errorCode, int systemCode, const std::string& port);
 
     int ErrorCode() const noexcept { return errorCode_; }
     int SystemCode() const noexcept { return systemCode_; }

@@ -74,7 +74,7 @@ void PortLister::sortNames(std::vector<std::string>& names) {
 
 void PortLister::addSysfsPorts(std::vector<std::string>& names) const {
     DirHandle dir(opendir(roots_.sysClassTty.c_str()));
-    if (!dir) throw EComPort(EComPort::kRegistry, errno);
+    if (!dir) throw EComPort(EComPort::kRegistry, errno, roots_.sysClassTty);
     while (const dirent* entry = readdir(dir.get())) {
         const std::string name = entry->d_name;
         if (name.empty() || name[0] == '.') continue;

@@ -146,17 +146,21 @@ void TComPort::applyGroup(SettingsGroup group) {
     switch (group) {
         case SettingsGroup::QueueSizes:
             // Linux sizes a tty's queues itself; only nonsense sizes are refused.
-            if (buffer_.InputSize() <= 0 || buffer_.OutputSize() <= 0) throw EComPort(EComPort::kSetupComm, EINVAL);
+            if (buffer_.InputSize() <= 0 || buffer_.OutputSize() <= 0) throw EComPort(EComPort::kSetupComm, EINVAL, port_);
             break;
         case SettingsGroup::Line:
-            TermiosLine::apply(fd_, CurrentLineSettings(), isPty_);
+            try {
+                TermiosLine::apply(fd_, CurrentLineSettings(), isPty_);
+            } catch (const EComPort& e) {
+                throw EComPort(e.ErrorCode(), e.SystemCode(), port_);
+            }
             break;
         case SettingsGroup::Timeouts:
             // Reads never wait (VMIN 0, VTIME 0); the write limits are used by WriteText.
             if (timeouts_.ReadInterval() < -1 || timeouts_.ReadTotalMultiplier() < 0 ||
                 timeouts_.ReadTotalConstant() < 0 || timeouts_.WriteTotalMultiplier() < 0 ||
                 timeouts_.WriteTotalConstant() < 0) {
-                throw EComPort(EComPort::kSetTimeouts, EINVAL);
+                throw EComPort(EComPort::kSetTimeouts, EINVAL, port_);
             }
             break;
     }
@@ -177,10 +181,10 @@ void TComPort::OpenPort() {
         reapRetired(ignored);
     }
     const int fd = ::open(port_.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
-    if (fd < 0) throw EComPort(EComPort::kOpen, errno);
-    const auto refuse = [fd](int systemCode) {
+    if (fd < 0) throw EComPort(EComPort::kOpen, errno, port_);
+    const auto refuse = [this, fd](int systemCode) {
         ::close(fd);
-        throw EComPort(EComPort::kOpen, systemCode);
+        throw EComPort(EComPort::kOpen, systemCode, port_);
     };
     if (!isatty(fd)) refuse(ENOTTY);
     // flock keeps out other programs even when they run as root (root passes TIOCEXCL).
@@ -197,7 +201,7 @@ void TComPort::OpenPort() {
         thread_ = std::make_unique<TComThread>(fd_, dispatcher_, static_cast<ComEventSink&>(*this), input_);
     } catch (const std::system_error& error) {
         closeDevice();
-        throw EComPort(EComPort::kOpen, error.code().value());
+        throw EComPort(EComPort::kOpen, error.code().value(), port_);
     } catch (...) {
         closeDevice();
         throw;
@@ -273,14 +277,14 @@ void TComPort::reapRetired(std::exception_ptr& handlerError) {
 // ---- input and output -----------------------------------------------------
 
 std::size_t TComPort::ReadBytes(std::span<std::uint8_t> buffer) {
-    if (!Connected()) throw EComPort(EComPort::kRead, EBADF);
+    if (!Connected()) throw EComPort(EComPort::kRead, EBADF, port_);
     const std::size_t total = input_.take(buffer);
     bytesRead_ += total;
     return total;
 }
 
 std::size_t TComPort::WriteText(std::string_view text) {
-    if (!Connected()) throw EComPort(EComPort::kWrite, EBADF);
+    if (!Connected()) throw EComPort(EComPort::kWrite, EBADF, port_);
     if (text.empty()) return 0;
     using Clock = std::chrono::steady_clock;
     const long constant = timeouts_.WriteTotalConstant();
@@ -310,20 +314,20 @@ std::size_t TComPort::WriteText(std::string_view text) {
             }
             pollfd p{fd_, POLLOUT, 0};
             const int r = poll(&p, 1, wait);
-            if (r < 0 && errno != EINTR) throw EComPort(EComPort::kWrite, errno);
+            if (r < 0 && errno != EINTR) throw EComPort(EComPort::kWrite, errno, port_);
             if (r > 0 && (p.revents & (POLLHUP | POLLERR | POLLNVAL)) && !(p.revents & POLLOUT)) {
-                throw EComPort(EComPort::kWrite, EIO);
+                throw EComPort(EComPort::kWrite, EIO, port_);
             }
             continue;
         }
-        throw EComPort(EComPort::kWrite, n < 0 ? errno : EIO);
+        throw EComPort(EComPort::kWrite, n < 0 ? errno : EIO, port_);
     }
     // Wait until the driver has sent the bytes (a pseudo-terminal reports nothing queued).
     for (;;) {
         int pending = 0;
         if (ioctl(fd_, TIOCOUTQ, &pending) != 0) {
             if (errno == ENOTTY || errno == EINVAL) break;
-            throw EComPort(EComPort::kWrite, errno);
+            throw EComPort(EComPort::kWrite, errno, port_);
         }
         if (pending <= 0) break;
         // One byte takes about 87 us at 115200 bit/s.
@@ -339,7 +343,7 @@ std::size_t TComPort::WriteText(std::string_view text) {
 }
 
 int TComPort::WaitingCount() const {
-    if (!Connected()) throw EComPort(EComPort::kClearCommError, EBADF);
+    if (!Connected()) throw EComPort(EComPort::kClearCommError, EBADF, port_);
     return static_cast<int>(input_.size());
 }
 

@@ -85,13 +85,22 @@ double OptionsModel::Edit1Change() {
     if (taken.fieldText != sensitivityText_) {
         rejectedSensitivityText_ = sensitivityText_;
         log_.addlogfile(sensitivityRejectedLine(sensitivityText_));
+        fallbackInUse_ = true;
     } else {
         rejectedSensitivityText_.reset();
+        // The factor 1 that stood in for a refused text is replaced: said once, so the
+        // log's last word on the sensitivity is the one in force.
+        if (fallbackInUse_ && taken.value != 1.0) log_.addlogfile(sensitivityReplacedLine(taken.fieldText));
+        fallbackInUse_ = false;
     }
     sensitivityText_ = taken.fieldText;
     setSensitivity(taken.value);
     notify();
     return sensitivity_;
+}
+
+std::string OptionsModel::sensitivityReplacedLine(std::string_view text) {
+    return "Sensitivity: " + std::string(text) + " nT/bit is used in place of 1 nT/bit";
 }
 
 std::string OptionsModel::sensitivityRejectedLine(std::string_view text) {

@@ -91,6 +91,8 @@ public:
     const std::optional<std::string>& rejectedSensitivityText() const noexcept { return rejectedSensitivityText_; }
     // The event-log line of a refused sensitivity text.
     static std::string sensitivityRejectedLine(std::string_view text);
+    // The event-log line when an accepted text replaces the 1 nT/bit of a refused one.
+    static std::string sensitivityReplacedLine(std::string_view text);
     bool autostart() const noexcept { return autostart_; }
     Rotation rotation() const noexcept { return rotation_; }
     bool everyHour() const noexcept { return rotation_ == Rotation::EveryHour; }
@@ -123,6 +125,7 @@ private:
     int minutesIndex_ = 0;
     std::string sensitivityText_ = "1";
     std::optional<std::string> rejectedSensitivityText_;
+    bool fallbackInUse_ = false;  // 1 nT/bit stands in for a refused text
     bool autostart_ = false;
     Rotation rotation_ = Rotation::EveryMidnight;
 

@@ -80,7 +80,7 @@ TEST_F(AcquisitionRunTest, StartRunsItsStepsInOrderAndTurnsTransmissionOn) {
 
     EXPECT_EQ(presence.checks, 1);
     EXPECT_EQ(journal.calls,
-              (Lines{"rate", "sensitivity", "confirm", "progress 0", "reset charts", "open port", "send 84"}));
+              (Lines{"open port", "rate", "sensitivity", "confirm", "progress 0", "reset charts", "send 84"}));
     EXPECT_EQ(log.lines, (Lines{"Sampling rate: 64", "Config1= 10000100"}));
     EXPECT_EQ(port.sent, (Bytes{0x84}));
     EXPECT_EQ(run.RecordSize(), 64u * 12u + 4u);
@@ -171,11 +171,18 @@ TEST_F(AcquisitionRunTest, GainPickedDuringRunWaitsAndStopSendsIt) {
     EXPECT_TRUE(enabled(Control::GainBox));
 }
 
-TEST_F(AcquisitionRunTest, RefusedPortOpenAtStartLeavesTheRunInactive) {
+// A port that cannot be opened (in use by another program) is opened first: nothing
+// of the run has changed when the error reaches the caller.
+TEST_F(AcquisitionRunTest, RefusedPortOpenAtStartLeavesNothingHalfStarted) {
     failOpen = true;
     EXPECT_THROW(run.Button1Click(), std::runtime_error);
     EXPECT_FALSE(acquisition.DataMode());
     EXPECT_TRUE(port.sent.empty());
+    EXPECT_FALSE(timer.active);
+    EXPECT_EQ(journal.calls, (Lines{"open port"}));
+    for (int i = 0; i < static_cast<int>(kControlCount); ++i) {
+        EXPECT_TRUE(enabled(static_cast<Control>(i))) << i;
+    }
     // Stop brings every control back.
     failOpen = false;
     run.Button2Click();

@@ -2,6 +2,8 @@
 // run in a private directory with its own ports directory (XDG_RUNTIME_DIR).
 #include <gtest/gtest.h>
 
+#include <ostream>
+
 #include <signal.h>
 
 #include <algorithm>

@@ -6,6 +6,8 @@
 // correction (or counts it in a summary line) and stays short.
 #include <gtest/gtest.h>
 
+#include <ostream>
+
 #include <signal.h>
 
 #include <algorithm>
@@ -42,6 +44,12 @@ struct NoisyCase {
     int junkEvery;
     double rateMultiplier;
 };
+
+// Readable in the test output.
+void PrintTo(const NoisyCase& c, std::ostream* out) {
+    *out << c.name << " (" << c.rate << " Hz, bad every " << c.badEvery << ", drop every " << c.dropEvery
+         << ", junk every " << c.junkEvery << ", x" << c.rateMultiplier << ")";
+}
 
 class NoisyLine : public ::testing::TestWithParam<NoisyCase> {
 protected:

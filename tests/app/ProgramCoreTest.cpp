@@ -234,14 +234,17 @@ TEST_F(ProgramCoreTest, StopAndShutDownWhileThePortIsAwayNeitherHangNorSend) {
 
     core->run().Button2Click();
     const auto log = messages();
-    ASSERT_GE(log.size(), 3u);
-    // The wait ends first; then the presence check does not find the port.
-    EXPECT_EQ(log[log.size() - 2], "Error:  Comport!");
-    EXPECT_TRUE(std::regex_match(log[log.size() - 3],
+    ASSERT_GE(log.size(), 4u);
+    // The wait ends first; then the presence check does not find the port, which is
+    // looked for again from now on.
+    EXPECT_EQ(log[log.size() - 2], "Waiting for ComPort: " + link + " (looked for again every second)");
+    EXPECT_EQ(log[log.size() - 3], "Error:  Comport!");
+    EXPECT_TRUE(std::regex_match(log[log.size() - 4],
                                  std::regex("ComPort not reconnected: " + link +
                                             "; lost at [0-9:.]{12}, given up at [0-9:.]{12}, gap \\d+\\.\\d{3} s")))
-        << log[log.size() - 3];
+        << log[log.size() - 4];
     EXPECT_EQ(log.back(), "Stop = TEST.ZUV");
+    EXPECT_TRUE(core->lifecycle().waitingForPort());
     EXPECT_FALSE(core->acquisition().DataMode());
     EXPECT_FALSE(retry.active);
     EXPECT_TRUE(core->controls().isEnabled(acquisition::Control::ComPortMenu));

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
+
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -103,6 +105,9 @@ private:
         };
         hooks.takeOverSensitivity = [this] { options.Edit1Change(); };
         hooks.openPort = [this] { steps.OpenPort(); };
+        hooks.portMissing = [this](bool start) {
+            lifecycle->awaitPort(start ? ProgramLifecycle::AfterPort::Start : ProgramLifecycle::AfterPort::GpsRequest);
+        };
         return hooks;
     }
     ProgramLifecycle::Services services(const std::string& currentDirectory) {
@@ -197,6 +202,11 @@ struct StartCase {
     bool errorReported;
 };
 
+// Readable in the test output.
+void PrintTo(const StartCase& c, std::ostream* out) {
+    *out << c.name << " (Gain=" << c.gain << " SamplingRate=" << c.rate << " Start=" << c.start << ")";
+}
+
 class StartupReadingRules : public ProgramLifecycleTest, public ::testing::WithParamInterface<StartCase> {};
 
 TEST_P(StartupReadingRules, SelectsWhatTheStoredTextsSay) {
@@ -253,7 +263,8 @@ TEST_F(ProgramLifecycleTest, AbsentStoredPortMeansNoStartNoGpsAndNoStopAtShutDow
     writeIni(ini("/dev/ttyGONE", "2", "6", "Yes"));
     auto p = makeProgram();
     p->lifecycle->startUp();
-    EXPECT_EQ(p->log.lines, (Lines{"Program is starting up.", "Error: ComPort not available!"}));
+    EXPECT_EQ(p->log.lines, (Lines{"Program is starting up.", "Error: ComPort not available!",
+                                   "Waiting for ComPort: /dev/ttyGONE (looked for again every second)"}));
     EXPECT_TRUE(p->port.sent.empty());
     EXPECT_FALSE(p->timer.active);
     EXPECT_FALSE(p->acquisition.DataMode());
@@ -383,6 +394,114 @@ TEST_F(ProgramLifecycleTest, UnattendedStartWaitsForItsPortThenStartsAsIfItHadBe
     EXPECT_EQ(p.run.RecordSize(), reference->run.RecordSize());
     p.lifecycle->retryStation();  // nothing more to do
     EXPECT_EQ(p.log.lines, expected);
+}
+
+// The window waits as the headless recorder does: a stored port missing at start-up
+// is looked for, and its appearance finishes the start-up (here the GPS request).
+TEST_F(ProgramLifecycleTest, TheWindowAlsoWaitsForAMissingStoredPort) {
+    writeIni(ini(kPort, "0", "6", "Not"));
+    Program p(iniPath(), cwd(), false);
+    p.steps.ports = {};
+    p.lifecycle->startUp();
+    EXPECT_EQ(p.log.lines, (Lines{"Program is starting up.", "Error: ComPort not available!",
+                                  std::string("Waiting for ComPort: ") + kPort + " (looked for again every second)"}));
+    EXPECT_TRUE(p.lifecycle->waitingForPort());
+    EXPECT_EQ(p.lifecycle->awaitedPort(), kPort);
+    p.steps.ports = {kPort};
+    p.log.clear();
+    p.lifecycle->retryStation();
+    EXPECT_FALSE(p.lifecycle->waitingForStation());
+    EXPECT_EQ(p.log.lines, (Lines{std::string("ComPort detected: ") + kPort, "Amplification: 1"}));
+    EXPECT_EQ(p.port.sent, (Bytes{0x04, 0x94}));  // the gain, then the GPS request
+}
+
+// A port chosen by hand while another is awaited ends the wait: the awaited name,
+// appearing later, is not taken behind the user's back.
+TEST_F(ProgramLifecycleTest, APortChosenByHandEndsTheWait) {
+    writeIni(ini(kPort, "0", "6", "Not"));
+    Program p(iniPath(), cwd(), false);
+    p.steps.ports = {"/dev/ttyS0"};
+    p.lifecycle->startUp();
+    ASSERT_TRUE(p.lifecycle->waitingForPort());
+    p.lifecycle->portChosen();  // nothing chosen yet ("COM99"): still waiting
+    EXPECT_TRUE(p.lifecycle->waitingForPort());
+    p.steps.selected = "/dev/ttyS0";  // what the ComPort dialog leaves
+    p.lifecycle->portChosen();
+    EXPECT_FALSE(p.lifecycle->waitingForStation());
+    p.steps.ports = {"/dev/ttyS0", kPort};
+    p.log.clear();
+    p.lifecycle->retryStation();
+    EXPECT_TRUE(p.log.lines.empty());
+    EXPECT_EQ(p.steps.SelectedPort(), "/dev/ttyS0");
+}
+
+// Start without the port: the wait is said, nothing starts; the port appears and the
+// run starts as Start would have. Stop then finds it gone again: it is awaited anew,
+// and its return brings the position request.
+TEST_F(ProgramLifecycleTest, StartWithoutThePortStartsOnceItAppearsAndStopAwaitsItAgain) {
+    writeIni(ini(kPort, "1", "6", "Not"));
+    Program p(iniPath(), cwd(), false);
+    p.steps.ports = {};
+    p.lifecycle->startUp();
+    p.log.clear();
+    p.run.Button1Click();
+    EXPECT_FALSE(p.acquisition.DataMode());
+    EXPECT_FALSE(p.controls.isEnabled(Control::StartButton));
+    EXPECT_TRUE(p.controls.isEnabled(Control::StopButton));
+    EXPECT_EQ(p.log.lines, (Lines{"Error:  Comport!"}));  // still waiting: said once
+    p.steps.ports = {kPort};
+    p.lifecycle->retryStation();
+    EXPECT_TRUE(p.acquisition.DataMode());
+    EXPECT_EQ(p.port.sent, (Bytes{0x05, 0x85}));  // the gain, then transmission on
+    EXPECT_EQ(p.log.lines, (Lines{"Error:  Comport!", std::string("ComPort detected: ") + kPort, "Amplification: 10",
+                                  "Sampling rate: 64", "Config1= 10000101"}));
+
+    p.run.Button2Click();
+    EXPECT_FALSE(p.acquisition.DataMode());
+    // Gone at the next Stop: the port is looked for again.
+    p.steps.ports = {};
+    p.log.clear();
+    p.port.sent.clear();
+    p.run.Button2Click();
+    EXPECT_TRUE(p.lifecycle->waitingForPort());
+    EXPECT_EQ(p.log.lines.back(), std::string("Waiting for ComPort: ") + kPort + " (looked for again every second)");
+    p.steps.ports = {kPort};
+    p.lifecycle->retryStation();
+    EXPECT_FALSE(p.lifecycle->waitingForPort());
+    EXPECT_EQ(p.port.sent.back(), 0x95);  // the position request
+}
+
+// A port that is listed but held by another program: the error is logged and shown
+// once, nothing starts, Start throws before anything changes, and shut-down neither
+// opens nor stops anything.
+TEST_F(ProgramLifecycleTest, APortInUseLeavesNothingHalfStartedAndShutDownQuiet) {
+    writeIni(ini(kPort, "0", "6", "Yes"));
+    Program p(iniPath(), cwd(), false);
+    p.steps.openFails = 1000;
+    p.lifecycle->startUp();
+    EXPECT_EQ(p.errors, (Lines{"Unable to open com port (system error code: 16)"}));
+    EXPECT_EQ(p.log.lines, (Lines{"Program is starting up.", std::string("ComPort detected: ") + kPort,
+                                  "Error: Unable to open com port (system error code: 16)",
+                                  std::string("Waiting for ComPort: ") + kPort + " (looked for again every second)"}));
+    EXPECT_FALSE(p.acquisition.DataMode());
+    EXPECT_FALSE(p.timer.active);
+    EXPECT_THROW(p.run.Button1Click(), std::runtime_error);
+    EXPECT_FALSE(p.acquisition.DataMode());
+    EXPECT_FALSE(p.timer.active);
+    EXPECT_TRUE(p.controls.isEnabled(Control::StartButton));
+    EXPECT_TRUE(p.controls.isEnabled(Control::GpsButton));
+    EXPECT_TRUE(p.controls.isEnabled(Control::FileMenu));
+    EXPECT_THROW(p.lifecycle->GpsButtonClick(), std::runtime_error);
+    EXPECT_FALSE(p.timer.active);
+    EXPECT_TRUE(p.controls.isEnabled(Control::StartButton));
+    p.lifecycle->retryStation();  // still held: quiet
+    p.log.clear();
+    p.journal.calls.clear();
+    p.lifecycle->shutDown();
+    EXPECT_EQ(p.errors.size(), 1u);
+    EXPECT_EQ(p.log.lines, (Lines{"Exit program"}));
+    EXPECT_EQ(p.journal.calls, (Lines{"sleep 200", "sleep 200"}));
+    EXPECT_TRUE(p.port.sent.empty());
 }
 
 // A port that appears but cannot be opened yet (busy) is said once and tried again

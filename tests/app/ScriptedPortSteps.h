@@ -46,6 +46,7 @@ public:
         if (listFails) throw std::runtime_error("Registry error (system error code: 2)");
         return present(name);
     }
+    bool PortOpen() const override { return open; }
     void OpenPort() override {
         if (open) return;
         if (openFails > 0) {

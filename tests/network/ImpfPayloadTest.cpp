@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <ostream>
+
 #include <cmath>
 #include <cstdlib>
 #include <string>
@@ -104,6 +106,11 @@ struct BadPayload {
     const char* json;
     const char* problem;
 };
+
+// Readable in the test output.
+void PrintTo(const BadPayload& c, std::ostream* out) {
+    *out << c.name << ": " << c.json;
+}
 
 class ImpfPayloadRefusal : public ::testing::TestWithParam<BadPayload> {};
 

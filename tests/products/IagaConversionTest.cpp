@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <ostream>
+
 #include <cmath>
 #include <filesystem>
 #include <numbers>
@@ -203,6 +205,11 @@ struct Refusal {
     std::string message;  // with "DIR" for the directory
     IagaConversionError::Kind kind;
 };
+
+// Readable in the test output.
+void PrintTo(const Refusal& c, std::ostream* out) {
+    *out << c.name;
+}
 
 class IagaConversionRefuses : public IagaConversionTest, public ::testing::WithParamInterface<Refusal> {};
 

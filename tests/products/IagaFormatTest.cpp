@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <ostream>
+
 #include <cmath>
 #include <limits>
 #include <string>
@@ -125,6 +127,11 @@ struct BadInput {
     std::size_t line;
     std::string message;
 };
+
+// Readable in the test output.
+void PrintTo(const BadInput& c, std::ostream* out) {
+    *out << c.name << " (line " << c.line << ": " << c.message << ")";
+}
 
 class IagaFileReaderRefuses : public ::testing::TestWithParam<BadInput> {};
 

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <ostream>
+
 #include <cmath>
 #include <map>
 #include <numbers>
@@ -50,6 +52,11 @@ struct Signal {
     std::function<double(double)> expected;  // the value at the second
     double tolerance;
 };
+
+// Readable in the test output.
+void PrintTo(const Signal& c, std::ostream* out) {
+    *out << c.name << " at " << c.rate << " Hz";
+}
 
 class OneSecondValues : public ::testing::TestWithParam<Signal> {};
 

@@ -1,6 +1,8 @@
 // zuva-file iaga run as a process: the names it prints, its messages and exit status.
 #include <gtest/gtest.h>
 
+#include <ostream>
+
 #include <sys/wait.h>
 
 #include <cstdlib>
@@ -78,6 +80,11 @@ struct BadCall {
     int status;
     std::string err;
 };
+
+// Readable in the test output.
+void PrintTo(const BadCall& c, std::ostream* out) {
+    *out << c.name << " (zuva-file " << c.args << ")";
+}
 
 class ZuvaFileIagaRefuses : public ZuvaFileIaga, public ::testing::WithParamInterface<BadCall> {};
 

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
+
 #include <string>
 
 namespace zuva::recording {
@@ -12,6 +14,11 @@ struct CodePageCase {
     std::string utf8;
     std::string cp1251;
 };
+
+// Readable in the test output.
+void PrintTo(const CodePageCase& c, std::ostream* out) {
+    *out << c.name << " (\"" << c.utf8 << "\")";
+}
 
 class Cp1251TextCases : public ::testing::TestWithParam<CodePageCase> {};
 

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
+
 #include <stdexcept>
 
 namespace zuva::recording {
@@ -70,6 +72,11 @@ struct RateCase {
     const char* recordSizeLine;
     const char* bitToNtLine;
 };
+
+// Readable in the test output.
+void PrintTo(const RateCase& c, std::ostream* out) {
+    *out << c.rate << " Hz (averaging " << c.averaging << ", gain " << c.gain << ", " << c.sensitivity << " nT/bit)";
+}
 
 class DataFileHeaderComposerRates : public ::testing::TestWithParam<RateCase> {};
 

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
+
 #include <cmath>
 #include <cstdio>
 #include <limits>
@@ -66,6 +68,11 @@ struct FormatCase {
     double value;
     const char* text;
 };
+
+// Readable in the test output.
+void PrintTo(const FormatCase& c, std::ostream* out) {
+    *out << c.value << " as \"" << c.text << "\"";
+}
 
 class ExportNumberFormatterCases : public ::testing::TestWithParam<FormatCase> {};
 

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
+
 #include <cmath>
 #include <limits>
 
@@ -12,6 +14,11 @@ struct RealCase {
     double value;
     const char* text;
 };
+
+// Readable in the test output.
+void PrintTo(const RealCase& c, std::ostream* out) {
+    *out << c.value << " as \"" << c.text << "\"";
+}
 
 class HeaderRealTextCases : public ::testing::TestWithParam<RealCase> {};
 

@@ -6,6 +6,11 @@
 #include <cerrno>
 #include <fstream>
 #include <functional>
+#include <string>
+
+#include <signal.h>
+#include <sys/file.h>
+#include <sys/wait.h>
 
 #include "PtyTestSupport.h"
 #include "serial/MainThreadQueue.h"
@@ -57,7 +62,9 @@ TEST(EComPortTest, MissingPortFailsWithErrnoTwoAndLaterOpenTriesAgain) {
         port.OpenPort();
         FAIL() << "open of a missing port succeeded";
     } catch (const EComPort& e) {
-        EXPECT_EQ(std::string(e.what()), "Unable to open com port (system error code: 2)");
+        EXPECT_EQ(std::string(e.what()), "Unable to open com port (system error code: 2): ComPort " +
+                                             dir.file("ttyUSB7") +
+                                             " is not there; plug the adapter in or choose another port under ComPort");
         EXPECT_EQ(e.ErrorCode(), 1);
         EXPECT_EQ(e.SystemCode(), ENOENT);
     }
@@ -82,8 +89,54 @@ TEST(EComPortTest, AFileThatIsNoTerminalIsRefused) {
     } catch (const EComPort& e) {
         EXPECT_EQ(e.ErrorCode(), 1);
         EXPECT_EQ(e.SystemCode(), ENOTTY);
+        EXPECT_EQ(std::string(e.what()), "Unable to open com port (system error code: 25): " + dir.file("plain") +
+                                             " is no serial port; choose the instrument's port under ComPort");
     }
     EXPECT_FALSE(port.Connected());
+}
+
+// Another process holds the port (its lock, as a second logger takes it): the
+// component's message stays, and the words after it name the port, the holder's
+// process id and what to do; nothing is left open.
+TEST(EComPortTest, APortHeldByAnotherProcessIsNamedAsInUseWithItsProcess) {
+    testing::PtyPair pty;
+    int ready[2];
+    ASSERT_EQ(::pipe(ready), 0);
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        const int null = ::open("/dev/null", O_WRONLY);
+        ::dup2(null, 1);
+        ::dup2(null, 2);
+        const int fd = ::open(pty.path().c_str(), O_RDWR | O_NOCTTY);
+        if (fd < 0 || ::flock(fd, LOCK_EX | LOCK_NB) != 0) ::_exit(1);
+        (void)!::write(ready[1], "x", 1);
+        ::pause();
+        ::_exit(0);
+    }
+    char c = 0;
+    ASSERT_EQ(::read(ready[0], &c, 1), 1);
+    MainThreadQueue queue;
+    TComPort port(queue);
+    port.SetPort(pty.path());
+    std::string message;
+    try {
+        port.OpenPort();
+    } catch (const EComPort& e) {
+        message = e.what();
+        EXPECT_EQ(e.SystemCode(), EWOULDBLOCK);
+    }
+    ::kill(child, SIGKILL);
+    ::waitpid(child, nullptr, 0);
+    ::close(ready[0]);
+    ::close(ready[1]);
+    EXPECT_EQ(message, "Unable to open com port (system error code: 11): ComPort " + pty.path() +
+                           " is in use by another program (process " + std::to_string(child) +
+                           "); close that program or choose another port under ComPort");
+    EXPECT_FALSE(port.Connected());
+    // Let go, the port opens.
+    port.OpenPort();
+    EXPECT_TRUE(port.Connected());
 }
 
 TEST(EComPortTest, OperationsOnAClosedPortRaiseTheirCodeWithBadDescriptor) {

@@ -139,7 +139,8 @@ TEST_F(PortListerTest, UnreadableSysfsIsARegistryError) {
     } catch (const EComPort& e) {
         EXPECT_EQ(e.ErrorCode(), 23);
         EXPECT_EQ(e.SystemCode(), ENOENT);
-        EXPECT_EQ(std::string(e.what()), "Registry error (system error code: 2)");
+        EXPECT_EQ(std::string(e.what()), "Registry error (system error code: 2): the list of serial ports cannot be read from " +
+                                             root.file("no-sysfs") + " (No such file or directory); check that it is there and readable");
     }
 }
 

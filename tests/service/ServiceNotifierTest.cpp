@@ -1,6 +1,8 @@
 // The notifications to the service manager over a real datagram socket.
 #include <gtest/gtest.h>
 
+#include <ostream>
+
 #include <unistd.h>
 
 #include <QCoreApplication>
@@ -106,6 +108,11 @@ struct StatusCase {
     StationState state;
     const char* line;
 };
+
+// Readable in the test output.
+void PrintTo(const StatusCase& c, std::ostream* out) {
+    *out << c.name << ": \"" << c.line << "\"";
+}
 
 class StatusLine : public ::testing::TestWithParam<StatusCase> {};
 

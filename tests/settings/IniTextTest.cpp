@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
+
 #include <optional>
 #include <string>
 
@@ -17,6 +19,11 @@ struct FindCase {
     const char* key;
     std::optional<std::string> expected;
 };
+
+// Readable in the test output.
+void PrintTo(const FindCase& c, std::ostream* out) {
+    *out << c.name << " ([" << c.section << "] " << c.key << ")";
+}
 
 class IniTextFind : public ::testing::TestWithParam<FindCase> {};
 
@@ -67,6 +74,11 @@ struct WriteCase {
     const char* value;
     std::string after;
 };
+
+// Readable in the test output.
+void PrintTo(const WriteCase& c, std::ostream* out) {
+    *out << c.name << " ([" << c.section << "] " << c.key << "=" << c.value << ")";
+}
 
 class IniTextWrite : public ::testing::TestWithParam<WriteCase> {};
 

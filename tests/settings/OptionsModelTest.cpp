@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
+
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -74,6 +76,11 @@ struct CreationCase {
     int rateIndex;
     bool autostart;
 };
+
+// Readable in the test output.
+void PrintTo(const CreationCase& c, std::ostream* out) {
+    *out << c.name;
+}
 
 class OptionsCreation : public OptionsModelTest, public ::testing::WithParamInterface<CreationCase> {};
 
@@ -240,6 +247,13 @@ TEST_F(OptionsModelTest, RefusedTextStaysMarkedUntilTypedOverOrTakenAgain) {
     ASSERT_TRUE(model.rejectedSensitivityText());
     ASSERT_TRUE(model.typeSensitivity("0.25"));
     EXPECT_FALSE(model.rejectedSensitivityText());
+    // Taken over, it replaces the 1 nT/bit in force, and the log says so.
+    log.clear();
+    EXPECT_EQ(model.Edit1Change(), 0.25);
+    EXPECT_FALSE(model.rejectedSensitivityText());
+    EXPECT_EQ(log.lines, (std::vector<std::string>{"Sensitivity: 0.25 nT/bit is used in place of 1 nT/bit"}));
+    EXPECT_EQ(model.Edit1Change(), 0.25);  // once
+    EXPECT_EQ(log.lines.size(), 1u);
 }
 
 TEST_F(OptionsModelTest, ApplyChangesOnlyItsTwoLines) {

@@ -1,6 +1,8 @@
 // Data files of simulated days: written through the logger's own reception and
 // writer, read back with the logger's header and record readers.
 #include <gtest/gtest.h>
+
+#include <ostream>
 #include <unistd.h>
 
 #include <cmath>
@@ -109,6 +111,11 @@ struct SpanCase {
     };
     std::vector<File> files;
 };
+
+// Readable in the test output.
+void PrintTo(const SpanCase& c, std::ostream* out) {
+    *out << c.name << " (" << c.seconds << " s at rate index " << c.rateIndex << ")";
+}
 
 class DayFileSpanTest : public DayFileRecorderTest, public ::testing::WithParamInterface<SpanCase> {};
 
@@ -254,6 +261,12 @@ struct BadArgs {
     const char* name;
     std::vector<std::string> args;
 };
+
+// Readable in the test output.
+void PrintTo(const BadArgs& c, std::ostream* out) {
+    *out << c.name << ":";
+    for (const auto& a : c.args) *out << " " << a;
+}
 
 class DayFileOptionsTest : public DayFileRecorderTest, public ::testing::WithParamInterface<BadArgs> {};
 

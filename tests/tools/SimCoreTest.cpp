@@ -10,6 +10,8 @@
 #include <stdexcept>
 #include <string>
 #include <vector>
+#include <algorithm>
+#include <cmath>
 
 #include "acquisition/FrameEncoder.h"
 #include "acquisition/FrameStamp.h"
@@ -235,27 +237,52 @@ TEST(PortRegistrationTest, ANameIsRefusedWhileItsOwnerLivesAndTakenOverWhenItIsG
     std::filesystem::remove_all(dir);
 }
 
-TEST(FieldModelTest, AxesDifferScaleWithGainAndStayWithin24Bits) {
+// What a compensated variometer gives at the README's 2.393E-5 nT/bit: residuals of
+// some nT, within the +-200 nT of gain 1; gain 10 multiplies, gain 1000 saturates.
+TEST(FieldModelTest, AxesDifferScaleWithGainAndStayWithinTheRange) {
     const auto bx = FieldModel::count(1000, 0, 0, false);
     const auto by = FieldModel::count(1000, 1, 0, false);
     const auto bz = FieldModel::count(1000, 2, 0, false);
     EXPECT_NE(bx, by);
     EXPECT_NE(by, bz);
-    EXPECT_GT(bx, 10000);
-    EXPECT_LT(bx, 100000);
-    EXPECT_EQ(FieldModel::count(1000, 0, 1, false), bx * 10);
+    EXPECT_NEAR(bx * FieldModel::kSensitivity, 12.0, 5.0);
+    EXPECT_NEAR(by * FieldModel::kSensitivity, -6.5 + 15.0, 5.0);  // the daily term starts near its top
+    EXPECT_LT(std::abs(bz * FieldModel::kSensitivity), 200.0);
+    EXPECT_EQ(FieldModel::count(1000, 0, 1, false), std::clamp(
+        static_cast<std::int32_t>(std::llround(FieldModel::nanotesla(1000, 0, false) / FieldModel::kSensitivity * 10)),
+        -8388608, 8388607));
     EXPECT_EQ(FieldModel::count(1000, 2, 3, false), 8388607) << "gain 1000 saturates";
-    EXPECT_GT(FieldModel::count(1000 / 256 * 256, 0, 0, true), FieldModel::count(1000 / 256 * 256, 0, 0, false) + 4000);
+    // The calibration pulse: 10 nT in the first half of each second.
+    EXPECT_NEAR((FieldModel::count(1024, 0, 0, true) - FieldModel::count(1024, 0, 0, false)) * FieldModel::kSensitivity,
+                10.0, 1e-4);
+}
+
+// The noise, from sample to sample, is a few tens of pT (standard deviation of the
+// differences of neighbours over a minute, divided by sqrt 2).
+TEST(FieldModelTest, NoiseIsAFewTensOfPicotesla) {
+    for (int axis = 0; axis < 3; ++axis) {
+        double sum = 0, sumSq = 0;
+        const int n = 256 * 60;
+        for (int s = 0; s < n; ++s) {
+            const double d = (FieldModel::count(s + 1, axis, 0, false) - FieldModel::count(s, axis, 0, false)) *
+                             FieldModel::kSensitivity;
+            sum += d;
+            sumSq += d * d;
+        }
+        const double sigma = std::sqrt(sumSq / n - (sum / n) * (sum / n)) / std::sqrt(2.0);
+        EXPECT_GT(sigma, 0.010) << "axis " << axis;
+        EXPECT_LT(sigma, 0.040) << "axis " << axis;
+    }
 }
 
 // Means over 4200 s, a whole number of periods of the minute-scale variation, so that
-// only the slow part is left: it changes by hundreds of counts over a day and repeats
-// the next day.
-TEST(FieldModelTest, DailyVariationRepeatsAfterADay) {
+// only the slow part is left: it changes by tens of nT over a day and repeats the
+// next day.
+TEST(FieldModelTest, DailyVariationOfTensOfNanoteslaRepeatsAfterADay) {
     const auto mean = [](std::int64_t centreSecond, int axis) {
         double sum = 0;
         for (std::int64_t s = centreSecond - 2100; s < centreSecond + 2100; ++s) {
-            sum += FieldModel::count(s * 256, axis, 0, false);
+            sum += FieldModel::count(s * 256, axis, 0, false) * FieldModel::kSensitivity;
         }
         return sum / 4200.0;
     };
@@ -266,10 +293,11 @@ TEST(FieldModelTest, DailyVariationRepeatsAfterADay) {
             const double m = mean(hour * 3600, axis);
             lowest = std::min(lowest, m);
             highest = std::max(highest, m);
-            EXPECT_NEAR(mean(hour * 3600 + 86400, axis), m, 2.0) << "axis " << axis << " hour " << hour;
+            EXPECT_NEAR(mean(hour * 3600 + 86400, axis), m, 0.05) << "axis " << axis << " hour " << hour;
         }
-        EXPECT_GT(highest - lowest, 200.0) << "axis " << axis;
-        EXPECT_LT(highest - lowest, 1000.0) << "axis " << axis;
+        EXPECT_GT(highest - lowest, 20.0) << "axis " << axis;
+        EXPECT_LT(highest - lowest, 100.0) << "axis " << axis;
+        EXPECT_LT(std::max(std::abs(lowest), std::abs(highest)), 200.0) << "axis " << axis;
     }
 }
 

@@ -78,7 +78,7 @@ const char* simUsage() {
            "  --from YYYY-MM-DD        the first day (required with --write-files)\n"
            "  --days N                 whole days, 1..31 (default 1)\n"
            "  --rate-index N           sampling rate 2^N Hz, 0 (1 Hz) .. 8 (256 Hz) (default 2, 4 Hz)\n"
-           "  --sensitivity X          nT per bit written into the headers (default 1)\n"
+           "  --sensitivity X          nT per bit written into the headers (default 2.393E-5, the settings' default)\n"
            "  --version                print the version and exit\n";
 }
 

@@ -39,7 +39,7 @@ struct SimOptions {
     std::optional<acquisition::FrameDateTime> from;       // --from YYYY-MM-DD: the first day (midnight)
     int days = 1;                                          // --days N: whole days, 1..31
     int rateIndex = 2;                                     // --rate-index N: 2^N Hz, 0..8
-    double sensitivity = 1.0;                              // --sensitivity X: nT per bit in the headers
+    double sensitivity = 2.393e-5;                         // --sensitivity X: nT per bit in the headers
     bool help = false;                                     // --help
 };
 

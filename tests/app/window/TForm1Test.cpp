@@ -18,6 +18,9 @@
 #include <QToolButton>
 
 #include <fcntl.h>
+#include <signal.h>
+#include <sys/file.h>
+#include <sys/wait.h>
 #include <pty.h>
 #include <unistd.h>
 
@@ -33,9 +36,12 @@
 #include <memory>
 #include <thread>
 
+#include "acquisition/AcquisitionRun.h"
 #include "acquisition/FrameEncoder.h"
 #include "acquisition/FileRotation.h"
 #include "display/FileViewerData.h"
+#include "display/viewer/ViewerExport.h"
+#include "display/viewer/ViewerLoader.h"
 #include "display/FileViewerPlot.h"
 #include "display/LiveCharts.h"
 #include "recording/DataFileWriter.h"
@@ -276,6 +282,12 @@ private slots:
         QCOMPARE(warning->text(), QString("No data since 12:00:03"));
         QVERIFY(form->charts().alarm());
         QCOMPARE(cornerColour(0), QColor(255, 214, 153));
+        // The time axis moves on with the silence: the gap grows at the right edge.
+        const double lastKey = form->charts().chart(0)->points().keyAt(form->charts().chart(0)->points().size() - 1);
+        QCOMPARE(std::lround(axisEndBeyond(lastKey) * 1000.0), 2500L);
+        now += std::chrono::seconds(3);
+        form->checkDataFlow();
+        QCOMPARE(std::lround(axisEndBeyond(lastKey) * 1000.0), 5500L);
 
         const fs::path link = dir / "zuva-ports" / "win";
         const std::string device = ::ttyname(slave);
@@ -301,6 +313,9 @@ private slots:
         QVERIFY(!warning->isVisible());
         QVERIFY(!form->charts().alarm());
         QCOMPARE(cornerColour(2), QColor(192, 192, 192));
+        // Data again: the axis ends at the newest point.
+        QCOMPARE(axisEndBeyond(form->charts().chart(0)->points().keyAt(form->charts().chart(0)->points().size() - 1)),
+                 0.0);
         // One empty point between 12:00:03.984 and 12:00:10.000.
         QCOMPARE(form->charts().gapsBroken(), 1);
         const auto& points = form->charts().chart(0)->points();
@@ -334,40 +349,132 @@ private slots:
         QVERIFY(!warning->isVisible());
     }
 
-    // The stored port is missing at start-up: the window goes on without it ("COM99"),
-    // and its status bar offers to wait; taken up, the port is picked up
-    // when it appears and the start-up's GPS request follows.
-    void aMissingPortCanBeWaitedForFromTheStatusBar() {
+    // The stored port is missing at start-up with Start=Yes: the window says it waits,
+    // looks for it every second, and once it appears opens it, sends the gain and
+    // starts the recording as a start-up with the port there does; the panel clears.
+    void aPortAppearingAfterStartUpIsTakenAndRecordingBegins() {
+        const std::string later = restartWithMissingPort("Yes");
+        QVERIFY(lastLogLinesContain("Error: ComPort not available!"));
+        QVERIFY(lastLogLinesContain(": Waiting for ComPort: " + later + " (looked for again every second)"));
+        QLabel* warning = form->panels().warningPanel();
+        QVERIFY(warning->isVisible());
+        QCOMPARE(warning->text(), QString::fromStdString("Waiting for " + later));
+        QVERIFY(!form->core().acquisition().DataMode());
+        fs::create_symlink(::ttyname(slave), later);
+        QTRY_VERIFY_WITH_TIMEOUT(form->core().acquisition().DataMode(), 10000);
+        QVERIFY(lastLogLinesContain("ComPort detected: " + later));
+        QVERIFY(lastLogLinesContain("Amplification: 100"));
+        QVERIFY(!form->core().lifecycle().waitingForStation());
+        // The gain, then the start of transmission.
+        std::vector<unsigned char> sent;
+        QTRY_VERIFY_WITH_TIMEOUT((readMaster(sent), sent.size() >= 2), 5000);
+        QCOMPARE(sent, (std::vector<unsigned char>{0x06, 0x86}));
+        QVERIFY(!warning->isVisible());
+        QVERIFY(!form->charts().alarm());
+        // Data come and are recorded.
+        sendSecondsAtLinePace(4);
+        QTRY_COMPARE(form->panels().panelText(0), QString("Time: 12 00 03"));
+        QVERIFY(!warning->isVisible());
+        form->closeWithoutAsking();
+        QVERIFY(readText((dir / "zuva.ini").string()).find("\nComPort=" + later + "\n") != std::string::npos);
+    }
+
+    // Start pressed while the port is away: the window waits for it and starts once it
+    // is there; the panel says so meanwhile and clears.
+    void aPortAppearingAfterAManualStartStartsTheRecording() {
+        const std::string later = restartWithMissingPort("Not");
+        QTest::mouseClick(form->SpeedButton2, Qt::LeftButton);
+        QVERIFY(!form->core().acquisition().DataMode());
+        QVERIFY(!form->SpeedButton2->isEnabled());
+        QVERIFY(form->SpeedButton3->isEnabled());
+        QLabel* warning = form->panels().warningPanel();
+        QCOMPARE(warning->text(), QString::fromStdString("Waiting for " + later));
+        fs::create_symlink(::ttyname(slave), later);
+        QTRY_VERIFY_WITH_TIMEOUT(form->core().acquisition().DataMode(), 10000);
+        QVERIFY(lastLogLinesContain("ComPort detected: " + later));
+        QTRY_VERIFY_WITH_TIMEOUT(!warning->isVisible(), 5000);
+        std::vector<unsigned char> sent;
+        QTRY_VERIFY_WITH_TIMEOUT((readMaster(sent), sent.size() >= 2), 5000);
+        QCOMPARE(sent, (std::vector<unsigned char>{0x06, 0x86}));
+        QVERIFY(!form->N24->isEnabled());
+        QTest::mouseClick(form->SpeedButton3, Qt::LeftButton);
+        QVERIFY(!form->core().acquisition().DataMode());
+    }
+
+    // Another program holds the port: the component's message with what it means and
+    // whom, in the box and the log; Start leaves nothing half started; closing is clean.
+    void aPortHeldByAnotherProgramIsNamedAndNothingStarts() {
         form.reset();
-        std::vector<unsigned char> before;  // what the window of init() sent
+        std::vector<unsigned char> before;
         readMaster(before);
-        const std::string later = (dir / "zuva-ports" / "later").string();
-        std::ofstream(dir / "zuva.ini") << "[Config]\nComPort=" << later
-                                        << "\nGain=2\nSamplingRate=6\nStart=Not\nOutputDirectory=" << dir.string()
-                                        << "\n";
+        const std::string link = (dir / "zuva-ports" / "win").string();
+        int ready[2];
+        QCOMPARE(::pipe(ready), 0);
+        const pid_t holder = ::fork();
+        QVERIFY(holder >= 0);
+        if (holder == 0) {
+            const int null = ::open("/dev/null", O_WRONLY);
+            ::dup2(null, 1);
+            ::dup2(null, 2);
+            const int fd = ::open(link.c_str(), O_RDWR | O_NOCTTY);
+            if (fd < 0 || ::flock(fd, LOCK_EX | LOCK_NB) != 0) ::_exit(1);
+            (void)!::write(ready[1], "x", 1);
+            ::pause();
+            ::_exit(0);
+        }
+        // The holder ends with the test, whatever its outcome.
+        struct Holder {
+            pid_t pid;
+            ~Holder() {
+                ::kill(pid, SIGKILL);
+                ::waitpid(pid, nullptr, 0);
+            }
+        } holding{holder};
+        char c = 0;
+        QCOMPARE(::read(ready[0], &c, 1), ssize_t(1));
+        ::close(ready[0]);
+        ::close(ready[1]);
+        const QString expected = QString::fromStdString(
+            "Unable to open com port (system error code: 11): ComPort " + link +
+            " is in use by another program (process " + std::to_string(holder) +
+            "); close that program or choose another port under ComPort");
+        QStringList shown;
+        const auto takeBoxes = [&shown] {
+            if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
+                shown << box->text();
+                box->done(0);
+            }
+        };
+        QTimer boxes;
+        connect(&boxes, &QTimer::timeout, this, takeBoxes);
+        boxes.start(50);
         form = std::make_unique<TForm1>((dir / "zuva.ini").string());
         form->show();
         form->FormCreate();
-        QVERIFY(lastLogLinesContain("Error: ComPort not available!"));
-        QPushButton* wait = form->waitForPortButton();
-        QVERIFY(wait != nullptr);
-        QCOMPARE(wait->text(), QString::fromStdString("Wait for " + later));
-        QTest::mouseClick(wait, Qt::LeftButton);
-        QCOMPARE(wait->text(), QString::fromStdString("Waiting for " + later));
-        QVERIFY(lastLogLineEnd() == QString::fromStdString(": Waiting for ComPort: " + later +
-                                                           " (looked for again every second)"));
-        fs::create_symlink(::ttyname(slave), later);
-        QTRY_VERIFY_WITH_TIMEOUT(form->waitForPortButton() == nullptr, 10000);
-        QVERIFY(lastLogLinesContain("ComPort detected: " + later));
-        QVERIFY(lastLogLinesContain("Amplification: 100"));
-        // The gain, then the GPS request, as a start-up with the port there sends them.
-        std::vector<unsigned char> sent;
-        QTRY_VERIFY_WITH_TIMEOUT((readMaster(sent), sent.size() >= 2), 5000);
-        QCOMPARE(sent, (std::vector<unsigned char>{0x06, 0x96}));
+        QCOMPARE(shown, QStringList{expected});
+        QVERIFY(lastLogLinesContain(": Waiting for ComPort: " + link + " (looked for again every second)"));
+        QVERIFY(lastLogLinesContain("Error: " + expected.toStdString()));
+        QVERIFY(form->SpeedButton2->isEnabled());
+        QTest::mouseClick(form->SpeedButton2, Qt::LeftButton);
+        QTRY_COMPARE(shown.size(), 2);
+        QCOMPARE(shown.back(), expected);
+        // Nothing half started: no run, no timer, no warning of silence, the controls as before.
+        QVERIFY(!form->core().acquisition().DataMode());
+        QVERIFY(form->SpeedButton2->isEnabled());
+        QVERIFY(form->speedbutton1->isEnabled());
+        QVERIFY(form->Open1->menuAction()->isEnabled());
+        QVERIFY(form->ComboBox3->isEnabled());
+        QTest::qWait(5500);  // past the 5 s of the no-response timer
+        form->checkDataFlow();
+        QVERIFY(!form->charts().alarm());
+        QVERIFY(!lastLogLinesContain(zuva::acquisition::AcquisitionRun::kNoResponseLine));
+        QCOMPARE(form->panels().warningPanel()->text(), QString::fromStdString("Waiting for " + link));
         form->close();
-        std::ifstream ini(dir / "zuva.ini");
-        const std::string text((std::istreambuf_iterator<char>(ini)), std::istreambuf_iterator<char>());
-        QVERIFY(text.find("\nComPort=" + later + "\n") != std::string::npos);
+        QCOMPARE(shown.size(), 2);  // no error on close
+        QCOMPARE(lastLogLineEnd(), QString(": Exit program"));
+        std::vector<unsigned char> sent;
+        readMaster(sent);
+        QVERIFY(sent.empty());
     }
 
     void optionsRateRuleForcesOneMinuteAtTheFastRates() {
@@ -489,9 +596,9 @@ private slots:
         const std::string small = writeDataFile();
         QVERIFY(form->openDataFile(QString::fromStdString(big)));
         // The main thread takes nothing meanwhile: the loader fills its quota and waits.
-        for (int i = 0; i < 2000 && form->blocksInFlight() < TForm1::kBlocksInFlight; ++i)
+        for (int i = 0; i < 2000 && form->blocksInFlight() < zuva::display::viewer::ViewerLoader::kBlocksInFlight; ++i)
             std::this_thread::sleep_for(std::chrono::milliseconds(10));
-        QCOMPARE(form->blocksInFlight(), TForm1::kBlocksInFlight);
+        QCOMPARE(form->blocksInFlight(), zuva::display::viewer::ViewerLoader::kBlocksInFlight);
         QVERIFY(form->openDataFile(QString::fromStdString(small)));
         QTRY_VERIFY_WITH_TIMEOUT(!form->loading(), 10000);
         QCoreApplication::processEvents();
@@ -672,11 +779,14 @@ private slots:
         QVERIFY(notice->isVisible());
         const QString out = QString::fromStdString(name + ".txt");
         // The temporary folder's path decides whether the whole name fits the panel.
-        const QString inPanel = out.size() <= TForm1::kNoticePathLength ? out : ".../" + QFileInfo(out).fileName();
+        const QString inPanel = std::size_t(out.size()) <= zuva::display::viewer::ViewerExport::kNoticePathLength
+                                    ? out
+                                    : ".../" + QFileInfo(out).fileName();
         QCOMPARE(notice->text(), "Written 12 lines to " + inPanel);
         QCOMPARE(notice->toolTip(), "Written 12 lines to " + out);
-        QCOMPARE(TForm1::exportNotice(1234567, "/data/zuva/recordings/of/the/observatory/2026/20260314000000.zuv.txt"),
-                 QString("Written 1,234,567 lines to .../20260314000000.zuv.txt"));
+        QCOMPARE(zuva::display::viewer::ViewerExport::notice(
+                     1234567, "/data/zuva/recordings/of/the/observatory/2026/20260314000000.zuv.txt"),
+                 std::string("Written 1,234,567 lines to .../20260314000000.zuv.txt"));
         // The text file cannot be made (a folder has its name): the file, the
         // system's reason and the I/O error together.
         fs::remove(name + ".txt");
@@ -810,6 +920,26 @@ private slots:
     }
 
 private:
+    // Seconds from `key` (days) to the right end of Chart0's time axis, as drawn now.
+    double axisEndBeyond(double key) {
+        form->charts().chart(0)->replot();
+        return (form->charts().chart(0)->xAxis->range().upper - key) * 86400.0;
+    }
+
+    // A new window whose stored port ("later" in the ports folder) is not there yet.
+    std::string restartWithMissingPort(const std::string& start) {
+        form.reset();
+        std::vector<unsigned char> before;  // what the window of init() sent
+        readMaster(before);
+        const std::string later = (dir / "zuva-ports" / "later").string();
+        std::ofstream(dir / "zuva.ini") << "[Config]\nComPort=" << later << "\nGain=2\nSamplingRate=6\nStart=" << start
+                                        << "\nOutputDirectory=" << dir.string() << "\n";
+        form = std::make_unique<TForm1>((dir / "zuva.ini").string());
+        form->show();
+        form->FormCreate();
+        return later;
+    }
+
     // The colour the chart is drawn with in its top left corner (its panel).
     QColor cornerColour(int chart) { return form->charts().panelColour(chart); }
 

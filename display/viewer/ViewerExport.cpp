@@ -1,0 +1,74 @@
+#include "display/viewer/ViewerExport.h"
+
+#include <cstring>
+#include <exception>
+#include <filesystem>
+
+#include "recording/DataFileHeaderReader.h"
+#include "recording/DataTextExporter.h"
+#include "recording/IoError.h"
+
+namespace zuva::display::viewer {
+
+namespace {
+
+// 1234567 as "1,234,567".
+std::string groupedCount(std::uint64_t n) {
+    std::string digits = std::to_string(n);
+    for (int i = static_cast<int>(digits.size()) - 3; i > 0; i -= 3) digits.insert(static_cast<std::size_t>(i), 1, ',');
+    return digits;
+}
+
+// Thrown through the exporter when the export is to end early.
+struct Stopped {
+    int percent = 0;
+};
+
+}  // namespace
+
+std::string ViewerExport::notice(std::uint64_t lines, const std::string& outputName) {
+    const std::string shown = outputName.size() <= kNoticePathLength
+                                  ? outputName
+                                  : ".../" + std::filesystem::path(outputName).filename().string();
+    return "Written " + groupedCount(lines) + " lines to " + shown;
+}
+
+std::string ViewerExport::failureText(int code, const std::string& outputName) {
+    return "I/O error " + std::to_string(code) + ": " + std::strerror(code) + "\nThe text file " + outputName +
+           " was not written completely.";
+}
+
+ViewerExport::Outcome ViewerExport::run(const std::string& path, double sensitivity,
+                                        const std::function<void(int)>& progress, const std::function<bool()>& stop) {
+    Outcome outcome;
+    const std::string outputName = path + ".txt";
+    try {
+        recording::DataFileHeaderReader reader(log_);
+        const auto header = reader.ReadDataFileHeader(path, sensitivity);
+        recording::DataTextExporter exporter(log_, formats_);
+        const auto step = [&progress, &stop](int percent) {
+            if (progress) progress(percent);
+            if (stop && stop()) throw Stopped{percent};
+        };
+        const auto result = exporter.ExportDataToText(path, header, step);
+        if (result.status == recording::ExportResult::Status::FileNotFound) {
+            outcome.boxText = result.message;
+        } else if (result.status == recording::ExportResult::Status::Completed) {
+            const std::string written = result.outputName.empty() ? outputName : result.outputName;
+            outcome.notice = notice(result.linesWritten, written);
+            outcome.noticeToolTip = "Written " + groupedCount(result.linesWritten) + " lines to " + written;
+        }
+    } catch (const Stopped& stopped) {
+        log_.addlogfile("Export stopped at " + std::to_string(stopped.percent) +
+                        " % as the program closes: " + outputName + " holds the lines written so far");
+    } catch (const recording::IoError& e) {
+        outcome.boxText = failureText(e.code(), outputName);
+        log_.addlogfile("Export stopped: I/O error " + std::to_string(e.code()) + ": " + std::strerror(e.code()) +
+                        ": " + outputName);
+    } catch (const std::exception& e) {
+        outcome.boxText = e.what();
+    }
+    return outcome;
+}
+
+}  // namespace zuva::display::viewer
