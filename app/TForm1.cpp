@@ -91,11 +91,12 @@ struct LoadedBlock {
 // event log on the main thread.
 class ForwardingLog final : public recording::LogSink {
 public:
-    explicit ForwardingLog(std::function<void(const std::string&)> forward) : forward_(std::move(forward)) {}
-    void addlogfile(const std::string& message) override { forward_(message); }
+    explicit ForwardingLog(std::function<void(const std::string&, recording::Severity)> forward)
+        : forward_(std::move(forward)) {}
+    void addlogfile(const std::string& message, recording::Severity severity) override { forward_(message, severity); }
 
 private:
-    std::function<void(const std::string&)> forward_;
+    std::function<void(const std::string&, recording::Severity)> forward_;
 };
 
 }  // namespace
@@ -496,7 +497,7 @@ void TForm1::savePlacement() {
     try {
         placement.save(core_->settingsFile(), kPlacementSection);
     } catch (const std::exception& e) {
-        core_->eventLog().addlogfile(std::string("Window placement not saved: ") + e.what());
+        core_->eventLog().addlogfile(std::string("Window placement not saved: ") + e.what(), recording::Severity::Warning);
     }
 }
 
@@ -544,8 +545,8 @@ void TForm1::closeEvent(QCloseEvent* event) {
     event->accept();
 }
 
-void TForm1::logLater(const std::string& message) {
-    QMetaObject::invokeMethod(this, [this, message] { core_->eventLog().addlogfile(message); },
+void TForm1::logLater(const std::string& message, recording::Severity severity) {
+    QMetaObject::invokeMethod(this, [this, message, severity] { core_->eventLog().addlogfile(message, severity); },
                               Qt::QueuedConnection);
 }
 
@@ -647,7 +648,7 @@ bool TForm1::openDataFiles(const QStringList& names) {
             o.date = QDate(o.header.year, o.header.month, o.header.day);
             opened.push_back(std::move(o));
         } catch (const std::exception& e) {
-            core_->eventLog().addlogfile(std::string("Cannot open file: ") + path + ": " + e.what());
+            core_->eventLog().addlogfile(std::string("Cannot open file: ") + path + ": " + e.what(), recording::Severity::Warning);
             if (files.size() == 1) settings::ErrorBox::show(this, qs(recording::dataFileNotFoundMessage(path)));
         }
     }
@@ -709,7 +710,7 @@ bool TForm1::openDataFiles(const QStringList& names) {
     // Blocks of an earlier load still queued for the main thread are dropped there.
     const std::uint64_t generation = ++loadGeneration_;
     loader_ = std::thread([this, jobs, generation] {
-        ForwardingLog log([this](const std::string& line) { logLater(line); });
+        ForwardingLog log([this](const std::string& line, recording::Severity severity) { logLater(line, severity); });
         struct Consumer final : recording::RecordBlockConsumer {
             TForm1* form;
             std::uint64_t generation;
@@ -770,7 +771,7 @@ bool TForm1::openDataFiles(const QStringList& names) {
             this,
             [this, failure, generation] {
                 if (generation != loadGeneration_) return;
-                if (!failure.empty()) core_->eventLog().addlogfile("Loading stopped: " + failure);
+                if (!failure.empty()) core_->eventLog().addlogfile("Loading stopped: " + failure, recording::Severity::Warning);
                 viewer_->resetView();
                 viewer_->refreshNow();
                 ProgressBar1->setValue(0);
@@ -826,7 +827,7 @@ void TForm1::exportDataFile(const QString& name) {
         ProgressBar1->setValue(0);
         const QString text = exportFailureText(e.code(), outputName);
         core_->eventLog().addlogfile("Export stopped: " + text.section(QLatin1Char('\n'), 0, 0).toStdString() +
-                                     ": " + outputName.toStdString());
+                                     ": " + outputName.toStdString(), recording::Severity::Error);
         settings::ErrorBox::show(this, text);
     } catch (const std::exception& e) {
         ProgressBar1->setValue(0);

@@ -202,7 +202,7 @@ private:
     void restorePlacement();
     void savePlacement();
     void guarded(const std::function<void()>& action);
-    void logLater(const std::string& message);
+    void logLater(const std::string& message, recording::Severity severity);
     void stopLoading();
     QString chooseDataFile();
     void offerPortWait();

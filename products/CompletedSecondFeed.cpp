@@ -10,7 +10,7 @@ void CompletedSecondFeed::secondCompleted(const acquisition::CompletedSecond& se
     if (second.pcClock) {
         if (!pcClockLogged_)
             log_.addlogfile("IAGA-2002: the instrument clock is not set; seconds timed by the PC clock are left out "
-                            "of the IAGA-2002 values");
+                            "of the IAGA-2002 values", recording::Severity::Warning);
         pcClockLogged_ = true;
         return;
     }

@@ -44,7 +44,7 @@ IagaProducts::IagaProducts(const Services& services, const settings::StationSett
         files_ = std::make_unique<LazyFiles>(*this);
         chain_.addListener(*files_, "IAGA-2002 files");
     } else if (station.iagaOutput) {
-        services.log.addlogfile("IAGA-2002 files are not written: the section \"Station\" sets no IagaCode");
+        services.log.addlogfile("IAGA-2002 files are not written: the section \"Station\" sets no IagaCode", recording::Severity::Warning);
     }
 }
 
@@ -55,7 +55,7 @@ IagaProducts::~IagaProducts() {
             files_->retry();
             if (files_->waiting() > 0)
                 services_.log.addlogfile("IAGA-2002 files: " + std::to_string(files_->waiting()) +
-                                         " records could not be written before the program ended");
+                                         " records could not be written before the program ended", recording::Severity::Error);
         }
     } catch (...) {
         // Nothing may leave a destructor; the log line above is all that can be done.

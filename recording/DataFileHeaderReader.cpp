@@ -180,7 +180,7 @@ void DataFileHeaderReader::validate(const std::string& name, DataFileHeaderScan&
         scan.refusal = "XML: sensitivity 0 cannot convert counts to nT, file refused: " + name;
     }
     if (!scan.refusal.empty()) {
-        log_.addlogfile(scan.refusal);
+        log_.addlogfile(scan.refusal, Severity::Warning);
         scan.FileSamplingRate = 0;
     }
 }
@@ -218,7 +218,7 @@ DataFileHeaderScan DataFileHeaderReader::ReadDataFileHeader(const std::string& n
         }
     }
     if (!scan.endFound) {
-        log_.addlogfile("No heading XML in a file: " + name);
+        log_.addlogfile("No heading XML in a file: " + name, recording::Severity::Warning);
         scan.HeaderLength = 0;
     }
     scan.FileInfoText = trimControls(scan.FileInfoText + state.gps);

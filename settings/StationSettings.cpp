@@ -64,6 +64,7 @@ StationSettings StationSettings::read(const SettingsFile& file, std::vector<std:
         }
     }
     s.iagaOutput = lower(file.readString(kSection, "IagaOutput", "")) == "yes";
+    if (const auto limit = readNumber(file, "ClockLimit", 0.001, 86400, problems)) s.clockLimit = *limit;
     return s;
 }
 

@@ -21,6 +21,7 @@ struct StationSettings {
     std::string orientation = "XYZ";
     std::string dataType = "variation";  // variation, provisional, quasi-definitive, definitive
     bool iagaOutput = false;          // IagaOutput=Yes: IAGA-2002 files while recording
+    double clockLimit = 1.0;          // ClockLimit: seconds of PC-minus-instrument offset that are warned of
 
     static constexpr const char* kSection = "Station";
 

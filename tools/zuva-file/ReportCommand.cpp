@@ -23,7 +23,7 @@ namespace {
 
 class StderrLog final : public recording::LogSink {
 public:
-    void addlogfile(const std::string& message) override { std::fprintf(stderr, "log: %s\n", message.c_str()); }
+    void addlogfile(const std::string& message, recording::Severity) override { std::fprintf(stderr, "log: %s\n", message.c_str()); }
 };
 
 struct DateKey {

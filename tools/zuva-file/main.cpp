@@ -34,7 +34,7 @@ constexpr int kBadData = 3;
 // The event-log lines of the readers go to standard error.
 class StderrLog final : public LogSink {
 public:
-    void addlogfile(const std::string& message) override { std::fprintf(stderr, "log: %s\n", message.c_str()); }
+    void addlogfile(const std::string& message, zuva::recording::Severity) override { std::fprintf(stderr, "log: %s\n", message.c_str()); }
 };
 
 std::string timeText(int secondOfDay) {
