@@ -9,6 +9,7 @@
 
 #include "network/MqttSettings.h"
 #include "network/UtcTime.h"
+#include "products/IagaStationHeader.h"
 #include "settings/StationSettings.h"
 
 namespace zuva::app {
@@ -40,6 +41,9 @@ std::unique_ptr<StationPublishing> StationPublishing::fromSettings(const Service
     config.metadata.longitude = station.longitude;
     config.metadata.elevation = station.elevation;
     config.metadata.orientation = station.orientation;
+    config.metadata.digitalSampling = products::IagaHeader{}.digitalSampling;
+    config.metadata.minuteComments = products::IagaStationHeader::comments(products::Interval::Minute, 0);
+    config.metadata.secondComments = products::IagaStationHeader::comments(products::Interval::Second, 0);
     char cwd[PATH_MAX];
     const std::string here = ::getcwd(cwd, sizeof cwd) != nullptr ? std::string(cwd) : std::string(".");
     config.queueDirectory = here + "/" + kQueueDirectory;
@@ -47,7 +51,8 @@ std::unique_ptr<StationPublishing> StationPublishing::fromSettings(const Service
 }
 
 StationPublishing::StationPublishing(const Services& services, network::StationPublisher::Config config)
-    : services_(services), publisher_(std::make_unique<network::StationPublisher>(std::move(config))) {
+    : services_(services), metadata_(config.metadata),
+      publisher_(std::make_unique<network::StationPublisher>(std::move(config))) {
     services_.values.addListener(*publisher_, "MQTT publisher");
     services_.seconds.add(*this, "MQTT status");
     logObserver_ = services_.log.addLineObserver([this](const std::string& line, recording::Severity severity) {
@@ -100,6 +105,12 @@ void StationPublishing::secondCompleted(const acquisition::CompletedSecond& seco
     t.minute = second.time.minute;
     t.second = second.time.second;
     lastSecond_ = t.toEpoch();
+    // The comment of the one-second values names the rate recorded, as in the files.
+    if (second.averaging > 0 && 256 / second.averaging != recordedRate_) {
+        recordedRate_ = 256 / second.averaging;
+        metadata_.secondComments = products::IagaStationHeader::comments(products::Interval::Second, recordedRate_);
+        publisher_->setMetadata(metadata_);
+    }
     tick();
 }
 

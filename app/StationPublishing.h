@@ -54,9 +54,11 @@ private:
     StationPublishing(const Services& services, network::StationPublisher::Config config);
 
     Services services_;
+    network::StationMetadata metadata_;  // before the publisher, which takes the config's copy
     std::unique_ptr<network::StationPublisher> publisher_;
     std::function<void(network::StationStatus&)> extras_;
     std::optional<std::int64_t> lastSecond_;
+    int recordedRate_ = 0;
     int logObserver_ = 0;
     bool writing_ = false;  // the publisher's own lines are being logged
 };

@@ -40,8 +40,9 @@ std::string number(const std::optional<double>& value, const char* format) {
     return buffer;
 }
 
-// The station's description from the optional members of a payload.
-void readMetadata(const std::string& payload, StationMetadata& meta) {
+// The station's description from the optional members of a payload; its comments
+// are those of the files of the payload's interval.
+void readMetadata(const std::string& payload, products::Interval interval, StationMetadata& meta) {
     std::string problem;
     const auto json = JsonValue::parse(payload, problem);
     if (!json) return;
@@ -57,6 +58,19 @@ void readMetadata(const std::string& payload, StationMetadata& meta) {
     real("latitude", meta.latitude);
     real("longitude", meta.longitude);
     real("elevation", meta.elevation);
+    text("digitalSampling", meta.digitalSampling);
+    if (const JsonValue* c = json->member("comments"); c != nullptr && c->isArray()) {
+        std::vector<std::string>& comments =
+            interval == products::Interval::Second ? meta.secondComments : meta.minuteComments;
+        comments.clear();
+        // A bounded number of comment records of a bounded length, each one line.
+        for (const JsonValue& item : c->array()) {
+            if (!item.isString() || comments.size() >= 16) continue;
+            std::string line = item.string().substr(0, 400);
+            std::replace_if(line.begin(), line.end(), [](unsigned char ch) { return ch < 0x20; }, ' ');
+            comments.push_back(std::move(line));
+        }
+    }
 }
 
 }  // namespace
@@ -95,6 +109,8 @@ CollectorDayFile& CollectorArchive::file(const std::string& code, products::Inte
     header.longitude = number(meta.longitude, "%.3f");
     header.elevation = number(meta.elevation, "%.0f");
     if (!meta.orientation.empty()) header.orientation = meta.orientation;
+    if (!meta.digitalSampling.empty()) header.digitalSampling = meta.digitalSampling;
+    header.comments = interval == products::Interval::Second ? meta.secondComments : meta.minuteComments;
     header.intervalType = products::IagaFormat::intervalTypeText(interval);
     header.dataType = dataType(level);
     auto file = std::make_unique<CollectorDayFile>(path, header, interval, dayStart);
@@ -114,8 +130,9 @@ bool CollectorArchive::message(const std::string& topic, const std::string& payl
         refuse(topic, "more than a day of values in one message");
         return false;
     }
-    if (payload.find("\"name\"") != std::string::npos || payload.find("\"latitude\"") != std::string::npos)
-        readMetadata(payload, metadata_[parsed->code]);
+    if (payload.find("\"name\"") != std::string::npos || payload.find("\"latitude\"") != std::string::npos ||
+        payload.find("\"dataIntervalType\"") != std::string::npos)
+        readMetadata(payload, parsed->interval, metadata_[parsed->code]);
     try {
         for (std::size_t i = 0; i < data->size(); ++i) {
             const products::FieldValue value{data->start + static_cast<std::int64_t>(i) * data->step(), data->x[i],

@@ -54,6 +54,8 @@ public:
     // One event-log line, published on zuva/<code>/log with its severity in front as
     // on standard error ("<4>14.03.2026 10:20:42: MQTT broker ..."); `time` its UTC seconds.
     void logLine(const std::string& line, std::int64_t time, recording::Severity severity = recording::Severity::Info);
+    // The station's description for the first message of each day from now on.
+    void setMetadata(const StationMetadata& metadata) { batcher_->setMetadata(metadata); }
     // The newest status; published (retained) as soon as the broker can take it.
     void setStatus(const StationStatus& status);
     // Hands over the publisher's own log lines gathered since the last call, each

@@ -28,6 +28,8 @@ std::vector<std::string> StatusBoard::lines(std::int64_t now) const {
         }
         const JsonValue* state = json->member("state");
         std::string line = code + "  " + (state != nullptr && state->isString() ? state->string() : "unknown");
+        if (const JsonValue* awaited = json->member("waitingFor"); awaited != nullptr && awaited->isString())
+            line += " for the " + awaited->string();
         const JsonValue* last = json->member("lastSecond");
         const auto time = last != nullptr && last->isString() ? UtcTime::parseIso(last->string()) : std::nullopt;
         if (time) {
@@ -37,6 +39,10 @@ std::vector<std::string> StatusBoard::lines(std::int64_t now) const {
         }
         if (const JsonValue* backlog = json->member("mqttBacklog"); backlog != nullptr && backlog->isNumber())
             line += "  waiting " + std::to_string(static_cast<long long>(backlog->number())) + " messages";
+        if (const JsonValue* exceeded = json->member("clockOffsetExceeded"); exceeded != nullptr &&
+                                                                              exceeded->type() == JsonValue::Type::Boolean &&
+                                                                              exceeded->boolean())
+            line += "  clock offset beyond the limit";
         out.push_back(line);
     }
     return out;

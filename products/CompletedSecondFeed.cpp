@@ -15,6 +15,7 @@ void CompletedSecondFeed::secondCompleted(const acquisition::CompletedSecond& se
         return;
     }
     pcClockLogged_ = false;
+    if (second.averaging > 0) recordedRate_ = 256 / second.averaging;
     const recording::SecondRecord& r = *second.record;
     const std::int64_t time = recording::UtcCalendar::toEpoch({second.date.year, second.date.month, second.date.day,
                                                     second.time.hour, second.time.minute, second.time.second});

@@ -24,6 +24,18 @@ DailyReportBuilder::DailyReportBuilder(recording::LogSink& log, Sources sources)
 
 void DailyReportBuilder::secondCompleted(const acquisition::CompletedSecond& second) {
     const int secondOfDay = second.time.hour * 3600 + second.time.minute * 60 + second.time.second;
+    // Frame errors since the last second happened before this one: they belong to the
+    // day held so far (or, before any, to this second's day).
+    std::uint64_t errors = 0;
+    if (sources_.counters) {
+        const std::uint64_t now = sources_.counters().frameErrors;
+        errors = now - seenFrameErrors_;
+        seenFrameErrors_ = now;
+    }
+    if (day_) {
+        day_->frameErrors += errors;
+        errors = 0;
+    }
     bool dayBeforeHeld = false;
     if (day_ && !(day_->date == second.date)) {
         dayBeforeHeld = dayAfter(day_->date) == second.date;
@@ -36,11 +48,7 @@ void DailyReportBuilder::secondCompleted(const acquisition::CompletedSecond& sec
         day_->portLosses += pendingPortLosses_;
         pendingPortLosses_ = 0;
     }
-    if (sources_.counters) {
-        const std::uint64_t errors = sources_.counters().frameErrors;
-        day_->frameErrors += errors - seenFrameErrors_;
-        seenFrameErrors_ = errors;
-    }
+    day_->frameErrors += errors;
     day_->second(secondOfDay, second.filledSamples);
     save();
 }

@@ -12,8 +12,9 @@ public:
             const PositionTexts position = owner_.services_.position ? owner_.services_.position() : PositionTexts{};
             IagaDayWriter::Options o;
             o.directory = directory_;
-            o.secondHeader = IagaStationHeader::make(owner_.station_, position, Interval::Second);
-            o.minuteHeader = IagaStationHeader::make(owner_.station_, position, Interval::Minute);
+            const int rate = owner_.feed_.recordedRate();
+            o.secondHeader = IagaStationHeader::make(owner_.station_, position, Interval::Second, rate);
+            o.minuteHeader = IagaStationHeader::make(owner_.station_, position, Interval::Minute, rate);
             o.typeLetter = owner_.station_.dataTypeLetter();
             writer_ = std::make_unique<IagaDayWriter>(owner_.services_.fs, owner_.services_.log, std::move(o));
         }

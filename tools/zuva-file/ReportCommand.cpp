@@ -1,5 +1,6 @@
 #include "tools/zuva-file/ReportCommand.h"
 
+#include <algorithm>
 #include <cctype>
 #include <cstdio>
 #include <cstring>
@@ -16,6 +17,7 @@
 #include "recording/IoError.h"
 #include "recording/LogSink.h"
 #include "recording/PosixFile.h"
+#include "recording/UtcCalendar.h"
 
 namespace zuva::tools {
 
@@ -69,7 +71,8 @@ std::string directoryOf(const std::string& path) {
 
 }  // namespace
 
-int runReport(const std::vector<std::string>& files) {
+int runReport(const std::vector<std::string>& files, std::int64_t now) {
+    const std::int64_t today = recording::UtcCalendar::dayStart(now);
     StderrLog log;
     std::map<DateKey, Day> days;
     for (const std::string& file : files) {
@@ -110,6 +113,11 @@ int runReport(const std::vector<std::string>& files) {
         report.date = day.coverage->date();
         report.periodStart = first && day.coverage->first() ? *day.coverage->first() : 0;
         first = false;
+        // The day under way counts up to now, not the rest of it that has not come.
+        if (recording::UtcCalendar::daysFromCivil(key.year, key.month, key.day) * 86400 == today) {
+            report.periodEnd = std::max(report.periodStart, static_cast<int>(now - today));
+            report.dayOver = false;
+        }
         day.coverage->fill(report);
         const auto written = products::DailyReportFiles::write(report, day.directory);
         std::fputs(products::DailyReportText::text(report).c_str(), stdout);

@@ -7,6 +7,7 @@
 // read (no usable sampling rate, a record with an invalid time).
 
 #include <cstdio>
+#include <ctime>
 #include <exception>
 #include <string>
 
@@ -116,7 +117,7 @@ int exportText(const std::string& name, const DataFileHeaderScan& scan, LogSink&
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (argc >= 3 && std::string(argv[1]) == "report") return zuva::tools::runReport({argv + 2, argv + argc});
+    if (argc >= 3 && std::string(argv[1]) == "report") return zuva::tools::runReport({argv + 2, argv + argc}, static_cast<std::int64_t>(std::time(nullptr)));
     if (argc >= 2 && std::string(argv[1]) == "iaga") return zuva::tools::iagaCommand(argc - 1, argv + 1);
     if (argc != 3) {
         usage();
