@@ -93,8 +93,8 @@ void EventLog::addlogfile(const std::string& message, Severity severity) {
     mirror(message, line, severity, Delivery::NotWritten);
 }
 
-void EventLog::setMirror(Mirror mirror) {
-    mirror_ = std::move(mirror);
+void EventLog::setMirror(Mirror copy) {
+    mirror_ = std::move(copy);
     if (!mirror_ || mirrorEverSet_) return;
     mirrorEverSet_ = true;
     std::vector<Held> held;

@@ -63,7 +63,7 @@ public:
                                       Delivery delivery)>;
     // Lines logged before the first mirror was set (while the program was being
     // built, e.g. a refused setting) are handed to it at once, up to kHeldLines.
-    void setMirror(Mirror mirror);
+    void setMirror(Mirror copy);
     static constexpr std::size_t kHeldLines = 256;
 
 private:

@@ -123,8 +123,9 @@ TEST_F(StationSignals, APortGapAndAKillLeaveTheTruthInTheJournalAndTheDaysCounte
         EXPECT_EQ(c.portLosses, 1u);
         // The second being written when the state was read may be one ahead of it.
         EXPECT_NEAR(static_cast<double>(c.secondsRecorded), static_cast<double>(seconds.size()), 1.0);
-        EXPECT_GE(c.secondsMissing(), 20u);  // the 26 s away, less the reconnection's own seconds
-        EXPECT_LE(c.secondsMissing(), 40u);
+        // The unit was away 26 s and more (its start again takes a moment): that many seconds.
+        EXPECT_GE(c.secondsMissing(), 25u);
+        EXPECT_LE(c.secondsMissing(), 60u);
     }
 
     logger->signal(SIGKILL);

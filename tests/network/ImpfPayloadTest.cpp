@@ -95,9 +95,9 @@ TEST(ImpfPayloadTest, MetadataCarryTheFilesIntervalTypeSamplingAndComments) {
     EXPECT_EQ(p.compose(&m),
               "{\"startDate\":\"2026-03-14T10:20:30\",\"geomagneticFieldX\":[1.00],\"geomagneticFieldY\":[1.00],"
               "\"geomagneticFieldZ\":[1.00],\"sensorOrientation\":\"XYZ\",\"digitalSampling\":\"0.00390625 second\","
-              "\"dataIntervalType\":\"" + IagaFormat::intervalTypeText(Interval::Second) +
+              "\"dataIntervalType\":\"" + products::IagaFormat::intervalTypeText(Interval::Second) +
                   "\",\"comments\":[\"filtered from the 64 Hz record\",\"F is not recorded\"]}");
-    EXPECT_EQ(IagaFormat::intervalTypeText(Interval::Second), "1-second");
+    EXPECT_EQ(products::IagaFormat::intervalTypeText(Interval::Second), "1-second");
     p.interval = Interval::Minute;
     p.start = kT0 - 30;
     EXPECT_NE(p.compose(&m).find("\"dataIntervalType\":\"1-minute (00:15-01:45)\",\"comments\":[\"Gaussian\"]"),

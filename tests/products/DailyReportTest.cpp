@@ -144,7 +144,7 @@ TEST_F(ConstructedDay, TheLiveReportIsExactAsTextJsonAndLogLine) {
     TempDir reports;
     fakes::RecordingLog log;
     DailyReportBuilder builder(log, {[this] { return counters; }, [] { return std::optional<double>(123.4); },
-                                     [&reports] { return reports.path.string(); }});
+                                     [&reports] { return reports.path.string(); }, "", 1.0});
     runLive(builder);
 
     const std::string dayFile = (reports.path / "20240630-report.txt").string();
@@ -208,7 +208,7 @@ TEST_F(ConstructedDay, ZuvaFileReportOfTheDataFilesGivesTheSameDay) {
     TempDir live, data;
     fakes::RecordingLog log;
     DailyReportBuilder builder(log, {[this] { return counters; }, [] { return std::optional<double>(123.4); },
-                                     [&live] { return live.path.string(); }});
+                                     [&live] { return live.path.string(); }, "", 1.0});
     runLive(builder);
     const std::vector<std::string> files = writeDataFiles(data.path);
     ASSERT_EQ(files.size(), 2u);

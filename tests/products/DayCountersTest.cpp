@@ -218,7 +218,7 @@ TEST(ZuvaFileReportToday, TheDayUnderWayIsCountedUpToNow) {
     const std::string text = readFile(out);
     std::smatch m;
     ASSERT_TRUE(std::regex_search(text, m,
-                                  std::regex(R"(Period: 00:00:00 - (\d\d):(\d\d):(\d\d) \(the day is not over\)\n)
+                                  std::regex(R"(Period: 00:00:00 - (\d\d):(\d\d):(\d\d) \(the day is not over\)\n)"
                                              R"(Expected seconds: (\d+)\nRecorded seconds: 10\n)")))
         << text;
     const long end = std::stol(m[1]) * 3600 + std::stol(m[2]) * 60 + std::stol(m[3]);
