@@ -64,7 +64,16 @@ StationSettings StationSettings::read(const SettingsFile& file, std::vector<std:
         }
     }
     s.iagaOutput = lower(file.readString(kSection, "IagaOutput", "")) == "yes";
-    if (const auto limit = readNumber(file, "ClockLimit", 0.001, 86400, problems)) s.clockLimit = *limit;
+    const std::string limit = file.readString(kSection, "ClockLimit", "");
+    if (!limit.empty()) {
+        const auto value = StrictReal::parse(limit);
+        if (value && *value > 0 && *value <= 86400) {
+            s.clockLimit = *value;
+        } else {
+            problems.push_back("Station setting ClockLimit=" + limit +
+                               " not taken: seconds above 0 and up to 86400 are needed; 1 s is used");
+        }
+    }
     return s;
 }
 
