@@ -66,7 +66,7 @@ void AcquisitionRun::EndPortWait() {
 
 void AcquisitionRun::Timer5Timer() {
     timer_.stop();
-    log_.addlogfile(kNoResponseLine);
+    log_.addlogfile(kNoResponseLine, recording::Severity::Error);
     if (acquisition_.PositionRequestPending()) {
         controls_.setEnabled(Control::GpsButton, true);
         controls_.setEnabled(Control::StartButton, true);

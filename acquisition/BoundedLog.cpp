@@ -18,7 +18,8 @@ void BoundedLog::writeSummaries() {
         const std::uint64_t left = leftOut_[k];
         leftOut_[k] = 0;
         if (left > 0) {
-            log_.addlogfile(std::string(kKinds[k].name) + ": " + std::to_string(left) + " more in the last minute");
+            log_.addlogfile(std::string(kKinds[k].name) + ": " + std::to_string(left) + " more in the last minute",
+                            recording::Severity::Warning);
         }
     }
     if (passedOver_ > 0) {
@@ -51,7 +52,7 @@ void BoundedLog::reception(std::uint64_t bytesPassedOver, std::uint64_t framesTa
 
 void BoundedLog::poll() { turnTo(minuteOf(clock_.now())); }
 
-void BoundedLog::addlogfile(const std::string& message) {
+void BoundedLog::addlogfile(const std::string& message, recording::Severity severity) {
     std::size_t kind = kKinds.size();
     for (std::size_t k = 0; k < kKinds.size(); ++k) {
         if (message.compare(0, kKinds[k].prefix.size(), kKinds[k].prefix) == 0) {
@@ -62,12 +63,12 @@ void BoundedLog::addlogfile(const std::string& message) {
     // A line in a later minute first closes the counts of the minute before.
     turnTo(minuteOf(clock_.now()));
     if (kind == kKinds.size()) {
-        log_.addlogfile(message);
+        log_.addlogfile(message, severity);
         return;
     }
     if (written_[kind] < kPerMinute) {
         ++written_[kind];
-        log_.addlogfile(message);
+        log_.addlogfile(message, severity);
         return;
     }
     ++leftOut_[kind];

@@ -17,7 +17,8 @@ namespace zuva::acquisition {
 // time, lost seconds) are passed on at most kPerMinute times per kind in each minute
 // of the PC clock; the rest are counted, and when the minute is over one line per
 // kind says how many were left out, e.g. "Checksum error: 473 more in the last
-// minute". Every other line passes unchanged and at once.
+// minute"; such a summary is a warning, as lines beyond that rate mean a line that
+// needs looking at. Every other line passes unchanged and at once.
 //
 // Reception tells it how many bytes it passed over between frames and how many
 // frames it took (reception()). The first bytes passed over are said at once
@@ -34,7 +35,7 @@ public:
 
     BoundedLog(recording::LogSink& log, const recording::Clock& clock) : log_(log), clock_(clock) {}
 
-    void addlogfile(const std::string& message) override;
+    void addlogfile(const std::string& message, recording::Severity severity = recording::Severity::Info) override;
     // Writes the summaries of a minute that has ended.
     void poll();
     // Writes the summaries of the minute so far at once (the end of a run), so that

@@ -32,7 +32,7 @@ bool ControlWord::character(int position) const {
 
 void ControlWord::ComboBox3Change(int itemIndex) {
     if (itemIndex < 0 || itemIndex >= static_cast<int>(kGains.size())) {
-        log_.addlogfile("Amplification: no such gain choice (" + std::to_string(itemIndex) + ")");
+        log_.addlogfile("Amplification: no such gain choice (" + std::to_string(itemIndex) + ")", recording::Severity::Warning);
         return;
     }
     gainIndex_ = itemIndex;

@@ -5,7 +5,7 @@
 namespace zuva::acquisition {
 
 void FaultReporter::failed(const std::string& message) {
-    if (failures_++ == 0) log_.addlogfile(message);
+    if (failures_++ == 0) log_.addlogfile(message, severity_);
 }
 
 int FaultReporter::recovered() {

@@ -11,7 +11,9 @@ namespace zuva::acquisition {
 // following ones are only counted, and a success ends the episode.
 class FaultReporter {
 public:
-    explicit FaultReporter(recording::LogSink& log) : log_(log) {}
+    // Failures are logged at `severity`: errors unless the failure endangers no data.
+    explicit FaultReporter(recording::LogSink& log, recording::Severity severity = recording::Severity::Error)
+        : log_(log), severity_(severity) {}
 
     // Logs `message` when this failure begins an episode; counts it in any case.
     void failed(const std::string& message);
@@ -23,6 +25,7 @@ public:
 
 private:
     recording::LogSink& log_;
+    recording::Severity severity_;
     int failures_ = 0;
 };
 

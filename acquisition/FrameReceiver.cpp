@@ -53,7 +53,7 @@ void FrameReceiver::ComPort1RxChar(int count) {
     }
     if (count > kBacklogLimit) {
         log_.addlogfile("Count= " + std::to_string(count));
-        log_.addlogfile("Sorry, not enough CPU resources for real time visualization! Visualization: Off.");
+        log_.addlogfile("Sorry, not enough CPU resources for real time visualization! Visualization: Off.", recording::Severity::Warning);
         try {
             visualization_.overloadSwitchOff();
         } catch (...) {
@@ -106,7 +106,7 @@ bool FrameReceiver::takeInputLoss() {
     if (dropped == 0) return false;
     droppedInput_ += dropped;
     log_.addlogfile("Input queue overflow: " + std::to_string(dropped) +
-                    " bytes lost, reception resynchronised");
+                    " bytes lost, reception resynchronised", recording::Severity::Error);
     // What follows does not join what came before: a partial frame is dropped and
     // the next frame is hunted for.
     data_.breakInStream();

@@ -2,9 +2,9 @@
 
 namespace zuva::acquisition {
 
-void GuardedLog::addlogfile(const std::string& message) {
+void GuardedLog::addlogfile(const std::string& message, recording::Severity severity) {
     try {
-        log_.addlogfile(message);
+        log_.addlogfile(message, severity);
     } catch (...) {
         ++failedWrites_;
     }

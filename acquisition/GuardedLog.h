@@ -12,7 +12,7 @@ namespace zuva::acquisition {
 class GuardedLog final : public recording::LogSink {
 public:
     explicit GuardedLog(recording::LogSink& log) : log_(log) {}
-    void addlogfile(const std::string& message) override;
+    void addlogfile(const std::string& message, recording::Severity severity = recording::Severity::Info) override;
     // Log writes that threw since construction.
     int failedWrites() const { return failedWrites_; }
 

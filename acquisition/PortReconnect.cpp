@@ -34,7 +34,7 @@ void PortReconnect::PortLost(int systemCode) {
         listFaults_.recovered();
         openFaults_.recovered();
     }
-    log_.addlogfile(inRun ? lost + "; reconnecting" : lost);
+    log_.addlogfile(inRun ? lost + "; reconnecting" : lost, recording::Severity::Error);
     if (inRun) {
         try {
             noResponseTimer_.stop();
@@ -44,7 +44,7 @@ void PortReconnect::PortLost(int systemCode) {
     try {
         port_.ReleasePort();
     } catch (...) {
-        log_.addlogfile("Error: ComPort not closed: " + currentErrorText(std::current_exception()));
+        log_.addlogfile("Error: ComPort not closed: " + currentErrorText(std::current_exception()), recording::Severity::Error);
     }
     if (inRun && retryTimer_ != nullptr) retryTimer_->start(kRetryIntervalMs);
 }
@@ -89,7 +89,7 @@ void PortReconnect::resume() {
     try {
         acquisition_.ResumeAfterGap();
     } catch (...) {
-        log_.addlogfile("Error: control byte not sent: " + currentErrorText(std::current_exception()));
+        log_.addlogfile("Error: control byte not sent: " + currentErrorText(std::current_exception()), recording::Severity::Error);
     }
     if (noResponseWasActive_) {
         try {
@@ -108,7 +108,7 @@ bool PortReconnect::EndWait() {
         } catch (...) {
         }
     }
-    log_.addlogfile("ComPort not reconnected: " + name_ + "; " + PortGap(lostAt_, clock_.now()).text("given up"));
+    log_.addlogfile("ComPort not reconnected: " + name_ + "; " + PortGap(lostAt_, clock_.now()).text("given up"), recording::Severity::Error);
     return true;
 }
 

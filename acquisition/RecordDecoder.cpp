@@ -45,7 +45,7 @@ RecordDecoder::RecordDecoder(ControlWord& control, recording::LogSink& log, cons
       visualization_(visualization),
       fileFaults_(log),
       portFaults_(log),
-      displayFaults_(log) {}
+      displayFaults_(log, recording::Severity::Warning) {}
 
 bool RecordDecoder::setAveraging(std::uint16_t averaging) {
     if (averaging == 0 || averaging > 256 || (averaging & (averaging - 1)) != 0) return false;
@@ -181,7 +181,7 @@ void RecordDecoder::reportLostSeconds(const FrameStamp& from, const FrameStamp& 
     const std::int64_t first = stampSeconds(from) + 1;
     counters_->secondsLost += static_cast<std::uint64_t>(missing);
     log_.addlogfile("Lost seconds: " + timeText(timeAt(first)) + " - " + timeText(timeAt(first + missing - 1)) + " (" +
-                    std::to_string(missing) + " s)");
+                    std::to_string(missing) + " s)", recording::Severity::Warning);
 }
 
 void RecordDecoder::completeSecond(const std::optional<std::pair<TimeOfDay, int>>& revealedBy) {

@@ -14,9 +14,8 @@ HeadlessStation::HeadlessStation(ProgramCore& core, HeadlessPanels& panels)
       lastSecond_(gate_),
       heartbeat_(notifier_, gate_) {
     core_.eventLog().setMirror(
-        [this](const std::string& message, const std::string& line, recording::EventLog::Delivery delivery) {
-            journal_.write(message, line, delivery);
-        });
+        [this](const std::string& message, const std::string& line, recording::Severity severity,
+               recording::EventLog::Delivery delivery) { journal_.write(message, line, severity, delivery); });
     core_.seconds().add(lastSecond_, "service status");
 
     // About once a second, faster when the manager's watchdog asks for it: the
@@ -73,6 +72,7 @@ service::StationState HeadlessStation::stationState() const {
     state.directory = core_.outputDirectory().settingText();
     state.lastSecond = lastSecond_.text();
     state.backlogSeconds = panels_.backlog();
+    state.publishing = core_.publishingTrouble();
     return state;
 }
 

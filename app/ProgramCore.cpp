@@ -21,7 +21,7 @@ void raiseProcessPriority() {
 settings::StationSettings readStation(const settings::SettingsFile& file, recording::LogSink& log) {
     std::vector<std::string> problems;
     settings::StationSettings station = settings::StationSettings::read(file, problems);
-    for (const std::string& p : problems) log.addlogfile(p);
+    for (const std::string& p : problems) log.addlogfile(p, recording::Severity::Warning);
     return station;
 }
 
@@ -55,7 +55,7 @@ ProgramCore::ProgramCore(const Frontend& frontend, const std::string& settingsPa
     acquisition_.decoder().setSecondListener(&seconds_);
     if (auto* listener = dataProducts_.listener()) seconds_.add(*listener, "IAGA-2002 values");
     publishing_ = StationPublishing::fromSettings(
-        {settings_, eventLog_, dataProducts_.chain(), seconds_, [this] { return stationStatus(); }});
+        {settings_, eventLog_, dataProducts_.chain(), seconds_, [this] { return stationStatus(); }}, publishingRefusal_);
     port_.port().OnRxChar = [this](serial::TComPort&, int count) { acquisition_.ComPort1RxChar(count); };
     port_.port().OnDeviceLost = [this](serial::TComPort&, int systemCode) { reconnect_.PortLost(systemCode); };
     // Start and Stop switch the Options dialog's rate, sensitivity, "Apply" and
@@ -68,15 +68,24 @@ ProgramCore::ProgramCore(const Frontend& frontend, const std::string& settingsPa
 network::StationStatus ProgramCore::stationStatus() {
     network::StationStatus s;
     s.recording = acquisition_.DataMode();
+    if (lifecycle_.waitingForPort()) {
+        s.waitingFor = "port";
+    } else if (lifecycle_.waitingForDirectory()) {
+        s.waitingFor = "disk";
+    }
     s.dataFile = dataFile_.DataFileName();
     s.backlogSeconds = dataFile_.backlogSeconds();
-    s.port = port_.PortName() + (port_.port().Connected() ? " open" : " closed");
-    const auto& counters = acquisition_.counters();
-    s.secondsRecorded = counters.secondsRecorded;
-    s.secondsLost = counters.secondsLost;
-    s.samplesFilled = counters.samplesFilled;
-    s.frameErrors = counters.frameErrors;
+    // The port's name in every state: the open one, else the one the settings name.
+    std::string portName = port_.port().Connected() ? port_.PortName() : port_.ConfiguredPort();
+    if (portName.empty()) portName = port_.PortName();
+    s.port = portName + (port_.port().Connected() ? " open" : reconnect_.Waiting() ? " lost" : " closed");
+    // The counters of the day come from the station's health watches.
     return s;
+}
+
+std::string ProgramCore::publishingTrouble() const {
+    if (publishing_) return publishing_->trouble();
+    return publishingRefusal_;
 }
 
 settings::OptionsHooks ProgramCore::optionsHooks(const Frontend& frontend) {

@@ -96,6 +96,11 @@ public:
     products::IagaProducts& dataProducts() { return dataProducts_; }
     // MQTT publishing; null when the settings name no broker. The frontend's timer calls tick().
     StationPublishing* publishing() { return publishing_.get(); }
+    // Why publishing is off although the settings name a broker (a refused password
+    // or CA file, no IAGA code); "" otherwise.
+    const std::string& publishingRefusal() const { return publishingRefusal_; }
+    // "" when publishing works or is not set up, else why it is off or failing.
+    std::string publishingTrouble() const;
     acquisition::AcquisitionRun& run() { return run_; }
     acquisition::PortReconnect& reconnect() { return reconnect_; }
     settings::OptionsModel& options() { return options_; }
@@ -126,6 +131,7 @@ private:
     acquisition::PortReconnect reconnect_;
     acquisition::AcquisitionRun run_;
     ProgramLifecycle lifecycle_;
+    std::string publishingRefusal_;
     std::unique_ptr<StationPublishing> publishing_;
 };
 

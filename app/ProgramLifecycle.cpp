@@ -56,12 +56,12 @@ void ProgramLifecycle::startUp() {
     const std::string missing = s_.outputDirectory.missingStored();
     if (!missing.empty() && s_.waitForStation) {
         waitingForDirectory_ = true;
-        s_.log.addlogfile("Output directory not found: " + missing + "; waiting for it");
+        s_.log.addlogfile("Output directory not found: " + missing + "; waiting for it", recording::Severity::Error);
         if (s_.outputDirectoryChosen) s_.outputDirectoryChosen(missing);
     } else {
         if (!missing.empty()) {
             s_.log.addlogfile("Output directory not found: " + missing + "; data files go to " +
-                              s_.outputDirectory.fieldText() + " until another is chosen");
+                              s_.outputDirectory.fieldText() + " until another is chosen", recording::Severity::Warning);
         }
         if (s_.outputDirectoryChosen) s_.outputDirectoryChosen(s_.outputDirectory.fieldText());
     }
@@ -96,7 +96,7 @@ void ProgramLifecycle::retryStation() {
             present = s_.port.PortPresent(awaitedPort_);
             listFailing_ = false;
         } catch (const std::exception& e) {
-            if (!listFailing_) s_.log.addlogfile(std::string("Error: port list not read: ") + e.what());
+            if (!listFailing_) s_.log.addlogfile(std::string("Error: port list not read: ") + e.what(), recording::Severity::Error);
             listFailing_ = true;
         }
         if (present) {
@@ -116,7 +116,7 @@ void ProgramLifecycle::retryStation() {
                 }
             } catch (const std::exception& e) {
                 // Not opened (busy, no permission): said once, tried again every second.
-                if (!openFailing_) s_.log.addlogfile("Error: ComPort not opened: " + awaitedPort_ + ": " + e.what());
+                if (!openFailing_) s_.log.addlogfile("Error: ComPort not opened: " + awaitedPort_ + ": " + e.what(), recording::Severity::Error);
                 openFailing_ = true;
             }
         }
@@ -249,11 +249,11 @@ void ProgramLifecycle::shutDown() {
     try {
         const auto failures = settings::ShutdownSettingsWriter(s_.settings, s_.decimalSeparator).write(values);
         for (const auto& failure : failures) {
-            s_.log.addlogfile("Error: " + failure.message);
+            s_.log.addlogfile("Error: " + failure.message, recording::Severity::Error);
             report(failure.message);
         }
     } catch (const std::exception& e) {
-        s_.log.addlogfile(std::string("Error: ") + e.what());
+        s_.log.addlogfile(std::string("Error: ") + e.what(), recording::Severity::Error);
         report(e.what());
     }
 

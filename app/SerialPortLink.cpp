@@ -31,7 +31,7 @@ serial::PortLister SerialPortLink::withRefusalLog(serial::PortLister lister, rec
     lister.setRefusalListener([&log, said](const std::string& refusal) {
         if (refusal == *said) return;
         *said = refusal;
-        if (!refusal.empty()) log.addlogfile("Error: " + refusal + "; its ports are not listed");
+        if (!refusal.empty()) log.addlogfile("Error: " + refusal + "; its ports are not listed", recording::Severity::Error);
     });
     return lister;
 }
@@ -71,7 +71,7 @@ bool SerialPortLink::PortListed() {
     }
     if (!otherDeviceSaid_) {
         log_.addlogfile("Error: ComPort " + port_.Port() + " is another device now (device " + now->text() +
-                        ", was " + opened_->text() + "); not reopened");
+                        ", was " + opened_->text() + "); not reopened", recording::Severity::Error);
     }
     otherDeviceSaid_ = true;
     return false;

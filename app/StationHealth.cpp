@@ -4,10 +4,31 @@
 #include <chrono>
 #include <utility>
 
+#include <unistd.h>
+
 #include "app/ProgramCore.h"
+#include "products/DayCountersFile.h"
 #include "recording/SecondRecordEncoder.h"
+#include "settings/StationSettings.h"
 
 namespace zuva::app {
+
+namespace {
+
+// ClockLimit of the section "Station" (its problems are logged where the section is read).
+double clockLimit(const settings::SettingsFile& file) {
+    std::vector<std::string> ignored;
+    return settings::StationSettings::read(file, ignored).clockLimit;
+}
+
+// The day counters' state file in the working directory.
+std::string dayCountersPath() {
+    char cwd[4096];
+    const std::string here = ::getcwd(cwd, sizeof cwd) != nullptr ? std::string(cwd) : std::string(".");
+    return here + "/" + products::DayCountersFile::kFileName;
+}
+
+}  // namespace
 
 double StationHealth::systemUtcNow() {
     return std::chrono::duration<double>(std::chrono::system_clock::now().time_since_epoch()).count();
@@ -17,14 +38,16 @@ StationHealth::StationHealth(ProgramCore& core, std::function<double()> utcNow)
     : core_(core),
       disk_(core.eventLog(), service::DiskSpaceWatch::statvfsFreeBytes,
             [&core] { return core.dataFile().outputDirectory(); }, recording::SecondRecordEncoder::recordSize(64)),
-      clockOffset_(core.eventLog(), std::move(utcNow)),
+      clockOffset_(core.eventLog(), std::move(utcNow), clockLimit(core.settingsFile())),
       report_(core.eventLog(), {[&core] { return core.acquisition().counters(); }, [this] { return disk_.daysLeft(); },
-                                [&core] { return core.dataFile().outputDirectory(); }}),
+                                [&core] { return core.dataFile().outputDirectory(); }, dayCountersPath(),
+                                clockOffset_.limit()}),
       backlogStarts_([&core] { return core.dataFile().backlogSeconds(); }, [this] { report_.backlogStarted(); }) {
-    clockOffset_.setOnMeasured([this](double offset) { report_.clockOffset(offset); });
+    clockOffset_.setOnMeasured([this](double offset) { report_.clockOffset(offset, clockOffset_.exceeded()); });
     portLost_ = core_.port().port().OnDeviceLost;
     core_.port().port().OnDeviceLost = [this](serial::TComPort& port, int code) {
         report_.portLost();
+        clockOffset_.interrupted();
         if (portLost_) portLost_(port, code);
     };
     core_.seconds().add(report_, "daily report");
@@ -37,6 +60,15 @@ StationHealth::StationHealth(ProgramCore& core, std::function<double()> utcNow)
         publishing->setStatusExtras([this](network::StationStatus& health) {
             health.diskDaysLeft = disk_.daysLeft();
             health.clockOffsetSeconds = clockOffset_.offset();
+            health.clockLimitSeconds = clockOffset_.limit();
+            health.clockOffsetExceeded = clockOffset_.exceeded();
+            if (const auto& day = report_.counts()) {
+                health.secondsRecorded = day->secondsRecorded;
+                health.secondsMissing = day->secondsMissing();
+                health.samplesFilled = day->samplesFilled;
+                health.frameErrors = day->frameErrors;
+                health.portLosses = day->portLosses;
+            }
         });
     }
 }

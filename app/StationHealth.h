@@ -14,9 +14,11 @@ class ProgramCore;
 
 // The health watches of a recording logger, bound to its program core: the days of
 // recording left on the output disk, the offset between the PC's clock and the
-// instrument's, and the daily report, which also counts the port losses and the
-// write backlogs as they begin. The window and the headless recorder both run them;
-// the MQTT status carries the disk days and the clock offset.
+// instrument's (limit ClockLimit of the section "Station"), and the daily report with
+// the day's counters, kept in "zuva-day-counters" in the working directory, which
+// also counts the port losses and the write backlogs as they begin. The window and
+// the headless recorder both run them; the MQTT status carries the disk days, the
+// clock offset and the day's counters.
 class StationHealth {
 public:
     // utcNow: the PC's time in seconds since 1970-01-01 UTC.

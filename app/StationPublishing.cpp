@@ -4,25 +4,33 @@
 #include <unistd.h>
 
 #include <climits>
+#include <utility>
 #include <ctime>
 #include <vector>
 
 #include "network/MqttSettings.h"
 #include "network/UtcTime.h"
+#include "products/IagaStationHeader.h"
 #include "settings/StationSettings.h"
 
 namespace zuva::app {
 
-std::unique_ptr<StationPublishing> StationPublishing::fromSettings(const Services& services) {
+std::unique_ptr<StationPublishing> StationPublishing::fromSettings(const Services& services, std::string& refusal) {
     std::vector<std::string> problems;
     network::MqttSettings mqtt = network::MqttSettings::read(services.settings, problems);
-    for (const auto& p : problems) services.log.addlogfile(p);
-    if (!mqtt.enabled()) return nullptr;
+    for (const auto& p : problems) services.log.addlogfile(p, recording::Severity::Warning);
+    if (!mqtt.enabled()) {
+        // A broker named but a refused password or CA file: the last problem says why
+        // publishing is off.
+        const bool named = !services.settings.readString(network::MqttSettings::kSection, "Host", "").empty();
+        if (named && !problems.empty()) refusal = problems.back();
+        return nullptr;
+    }
     std::vector<std::string> ignored;  // the station section's problems are logged where it is read
     const settings::StationSettings station = settings::StationSettings::read(services.settings, ignored);
     if (station.iagaCode.empty()) {
-        services.log.addlogfile("MQTT publishing to " + mqtt.endpoint() +
-                                " is off: section Station of the settings file has no IagaCode");
+        refusal = "MQTT publishing to " + mqtt.endpoint() + " is off: section Station of the settings file has no IagaCode";
+        services.log.addlogfile(refusal, recording::Severity::Warning);
         return nullptr;
     }
     network::StationPublisher::Config config;
@@ -34,6 +42,9 @@ std::unique_ptr<StationPublishing> StationPublishing::fromSettings(const Service
     config.metadata.longitude = station.longitude;
     config.metadata.elevation = station.elevation;
     config.metadata.orientation = station.orientation;
+    config.metadata.digitalSampling = products::IagaHeader{}.digitalSampling;
+    config.metadata.minuteComments = products::IagaStationHeader::comments(products::Interval::Minute, 0);
+    config.metadata.secondComments = products::IagaStationHeader::comments(products::Interval::Second, 0);
     char cwd[PATH_MAX];
     const std::string here = ::getcwd(cwd, sizeof cwd) != nullptr ? std::string(cwd) : std::string(".");
     config.queueDirectory = here + "/" + kQueueDirectory;
@@ -52,11 +63,12 @@ std::unique_ptr<StationPublishing> StationPublishing::fromSettings(const Service
 }
 
 StationPublishing::StationPublishing(const Services& services, network::StationPublisher::Config config, bool connect)
-    : services_(services), publisher_(std::make_unique<network::StationPublisher>(std::move(config))) {
+    : services_(services), metadata_(config.metadata),
+      publisher_(std::make_unique<network::StationPublisher>(std::move(config))) {
     services_.values.addListener(*publisher_, "MQTT publisher");
     services_.seconds.add(*this, "MQTT status");
-    logObserver_ = services_.log.addLineObserver([this](const std::string& line) {
-        publisher_->logLine(line, static_cast<std::int64_t>(std::time(nullptr)));
+    logObserver_ = services_.log.addLineObserver([this](const std::string& line, recording::Severity severity) {
+        publisher_->logLine(line, static_cast<std::int64_t>(std::time(nullptr)), severity);
     });
     tick();
     if (connect) publisher_->start();
@@ -70,7 +82,8 @@ StationPublishing::~StationPublishing() {
     services_.values.removeListener(*publisher_);
     publisher_->stop();
     // What the publisher had to say while stopping still goes into the event log.
-    publisher_->drainLog([this](const std::string& line) { services_.log.addlogfile(line); });
+    publisher_->drainLog(
+        [this](const std::string& line, recording::Severity severity) { services_.log.addlogfile(line, severity); });
     // Lines logged later (the data file's last words at exit) no longer come here.
     services_.log.removeLineObserver(logObserver_);
 }
@@ -79,12 +92,20 @@ void StationPublishing::tick() {
     network::StationStatus status = services_.status ? services_.status() : network::StationStatus{};
     status.time = static_cast<std::int64_t>(std::time(nullptr));
     status.lastSecond = lastSecond_;
+    status.publishing = std::as_const(*publisher_).connected() ? std::string("connected") : trouble();
     if (extras_) extras_(status);
     publisher_->setStatus(status);
     if (writing_) return;
     writing_ = true;
-    publisher_->drainLog([this](const std::string& line) { services_.log.addlogfile(line); });
+    publisher_->drainLog(
+        [this](const std::string& line, recording::Severity severity) { services_.log.addlogfile(line, severity); });
     writing_ = false;
+}
+
+std::string StationPublishing::trouble() const {
+    if (std::as_const(*publisher_).connected()) return {};
+    const std::string why = publisher_->trouble();
+    return why.empty() ? std::string("connecting") : why;
 }
 
 void StationPublishing::secondCompleted(const acquisition::CompletedSecond& second) {
@@ -96,6 +117,12 @@ void StationPublishing::secondCompleted(const acquisition::CompletedSecond& seco
     t.minute = second.time.minute;
     t.second = second.time.second;
     lastSecond_ = t.toEpoch();
+    // The comment of the one-second values names the rate recorded, as in the files.
+    if (second.averaging > 0 && 256 / second.averaging != recordedRate_) {
+        recordedRate_ = 256 / second.averaging;
+        metadata_.secondComments = products::IagaStationHeader::comments(products::Interval::Second, recordedRate_);
+        publisher_->setMetadata(metadata_);
+    }
     tick();
 }
 

@@ -34,9 +34,9 @@ public:
     };
     static constexpr const char* kQueueDirectory = "zuva-mqtt-queue";
 
-    // Null when Host is empty; a setting that cannot be used is logged and leaves
-    // publishing off.
-    static std::unique_ptr<StationPublishing> fromSettings(const Services& services);
+    // Null when Host is empty; a setting that cannot be used is logged as a warning
+    // and leaves publishing off, with the reason in `refusal`.
+    static std::unique_ptr<StationPublishing> fromSettings(const Services& services, std::string& refusal);
     ~StationPublishing() override;
 
     // Fills in what other parts of the program know (disk days left, clock offset).
@@ -46,14 +46,19 @@ public:
     void secondCompleted(const acquisition::CompletedSecond& second) override;
     std::optional<std::int64_t> lastSecond() const { return lastSecond_; }
     network::StationPublisher& publisher() { return *publisher_; }
+    // "" while the broker takes the messages, else why not ("connecting", or the
+    // reason of the last failed connection).
+    std::string trouble() const;
 
 private:
     StationPublishing(const Services& services, network::StationPublisher::Config config, bool connect);
 
     Services services_;
+    network::StationMetadata metadata_;  // before the publisher, which takes the config's copy
     std::unique_ptr<network::StationPublisher> publisher_;
     std::function<void(network::StationStatus&)> extras_;
     std::optional<std::int64_t> lastSecond_;
+    int recordedRate_ = 0;
     int logObserver_ = 0;
     bool writing_ = false;  // the publisher's own lines are being logged
 };

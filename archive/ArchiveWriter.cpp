@@ -67,8 +67,9 @@ bool ArchiveWriter::inIagaYears(std::int64_t time) {
     return time >= first && time < end;
 }
 
-void ArchiveWriter::describe(const std::string& code, const products::IagaHeader& description) {
-    if (ArchiveRoot::isCode(code) && station(code) != nullptr) descriptions_[code] = description;
+void ArchiveWriter::describe(const std::string& code, products::Interval interval,
+                             const products::IagaHeader& description) {
+    if (ArchiveRoot::isCode(code) && station(code) != nullptr) descriptions_[{code, interval}] = description;
 }
 
 ArchiveWriter::Station* ArchiveWriter::station(const std::string& code) {
@@ -106,7 +107,7 @@ DayFile* ArchiveWriter::file(const std::string& code, int dirFd, const ArchiveVa
         files_.erase(oldest->first);
         lastUse_.erase(oldest);
     }
-    products::IagaHeader header = descriptions_[code];
+    products::IagaHeader header = descriptions_[{code, v.interval}];
     header.iagaCode = upper(code);
     header.intervalType = products::IagaFormat::intervalTypeText(v.interval);
     header.dataType = dataType(v.level);

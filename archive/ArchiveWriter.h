@@ -47,9 +47,10 @@ public:
     // Throws std::runtime_error when the root folder cannot be opened.
     ArchiveWriter(const std::string& root, ArchiveLimits limits, Log log);
 
-    // The station's description for the headers of day files made from now on
-    // (source, name, position, orientation; code, interval and type are filled in).
-    void describe(const std::string& code, const products::IagaHeader& description);
+    // The station's description for the headers of the interval's day files made from
+    // now on (source, name, position, orientation, digital sampling, comments; code,
+    // interval type and data type are filled in).
+    void describe(const std::string& code, products::Interval interval, const products::IagaHeader& description);
 
     // Values of station `code`; `now` is the collector's clock (UTC seconds). Throws
     // std::runtime_error when a file cannot be made, read or written.
@@ -96,7 +97,8 @@ private:
     std::map<std::string, std::unique_ptr<DayFile>> files_;
     std::map<std::string, std::uint64_t> lastUse_;
     std::uint64_t useCounter_ = 0;
-    std::map<std::string, products::IagaHeader> descriptions_;  // by station code, the newest seen
+    // By station code and interval, the newest seen.
+    std::map<std::pair<std::string, products::Interval>, products::IagaHeader> descriptions_;
     std::int64_t nextDrain_ = 0;
     std::int64_t nextReport_ = 0;
 };

@@ -41,7 +41,7 @@ using namespace zuva::recording;
 
 class NullLog final : public LogSink {
 public:
-    void addlogfile(const std::string&) override {}
+    void addlogfile(const std::string&, zuva::recording::Severity) override {}
 };
 
 // The input day: noise around a constant field, the status byte's low bits changing

@@ -62,7 +62,7 @@ struct Presence final : PortPresence {
     std::string SelectedPort() const override { return "/dev/ttyS0"; }
 };
 struct NullLog final : recording::LogSink {
-    void addlogfile(const std::string&) override {}
+    void addlogfile(const std::string&, zuva::recording::Severity) override {}
 };
 struct Clock final : recording::Clock {
     recording::LocalDateTime now() const override { return {2024, 6, 30, 10, 20, 30, 0}; }

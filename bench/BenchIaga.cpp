@@ -38,7 +38,7 @@ using namespace zuva;
 
 class NullLog final : public recording::LogSink {
 public:
-    void addlogfile(const std::string&) override {}
+    void addlogfile(const std::string&, zuva::recording::Severity) override {}
 };
 
 // The input day: a slow field with noise; the conversions write into `out` beside it.

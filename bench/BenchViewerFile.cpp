@@ -113,7 +113,7 @@ struct Window {
 std::unique_ptr<Window> g_window;
 
 struct NoLog final : zuva::recording::LogSink {
-    void addlogfile(const std::string&) override {}
+    void addlogfile(const std::string&, zuva::recording::Severity) override {}
 };
 
 struct ArraysConsumer final : zuva::recording::RecordBlockConsumer {

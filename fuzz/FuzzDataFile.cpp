@@ -24,7 +24,7 @@ namespace rec = zuva::recording;
 bool singleLine(const std::string& s) { return s.find_first_of("\r\n") == std::string::npos; }
 
 struct Log final : rec::LogSink {
-    void addlogfile(const std::string& message) override { check(singleLine(message), "log line is one line"); }
+    void addlogfile(const std::string& message, zuva::recording::Severity) override { check(singleLine(message), "log line is one line"); }
 };
 
 std::string readAll(const std::string& path) {

@@ -24,7 +24,7 @@ namespace rec = zuva::recording;
 using Bytes = std::vector<std::uint8_t>;
 
 struct QuietLog final : rec::LogSink {
-    void addlogfile(const std::string&) override {}
+    void addlogfile(const std::string&, zuva::recording::Severity) override {}
 };
 
 void save(const fs::path& path, const Bytes& bytes) {

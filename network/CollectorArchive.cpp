@@ -1,5 +1,6 @@
 #include "network/CollectorArchive.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <ctime>
 #include <cstdio>
@@ -20,8 +21,9 @@ std::string number(const std::optional<double>& value, const char* format) {
     return buffer;
 }
 
-// The station's description from the optional members of a payload.
-void readMetadata(const std::string& payload, StationMetadata& meta) {
+// The station's description from the optional members of a payload; its comments
+// are those of the files of the payload's interval.
+void readMetadata(const std::string& payload, products::Interval interval, StationMetadata& meta) {
     std::string problem;
     const auto json = BoundedJson::parse(payload, problem);
     if (!json || !json->is_object()) return;
@@ -37,10 +39,23 @@ void readMetadata(const std::string& payload, StationMetadata& meta) {
     real("latitude", meta.latitude);
     real("longitude", meta.longitude);
     real("elevation", meta.elevation);
+    text("digitalSampling", meta.digitalSampling);
+    if (const JsonValue* c = json->member("comments"); c != nullptr && c->isArray()) {
+        std::vector<std::string>& comments =
+            interval == products::Interval::Second ? meta.secondComments : meta.minuteComments;
+        comments.clear();
+        // A bounded number of comment records of a bounded length, each one line.
+        for (const JsonValue& item : c->array()) {
+            if (!item.isString() || comments.size() >= 16) continue;
+            std::string line = item.string().substr(0, 400);
+            std::replace_if(line.begin(), line.end(), [](unsigned char ch) { return ch < 0x20; }, ' ');
+            comments.push_back(std::move(line));
+        }
+    }
 }
 
-// The header fields a station's description gives.
-products::IagaHeader description(const StationMetadata& meta) {
+// The header fields a station's description gives to the files of an interval.
+products::IagaHeader description(const StationMetadata& meta, products::Interval interval) {
     products::IagaHeader header;
     header.source = meta.institute;
     header.stationName = meta.name;
@@ -48,6 +63,8 @@ products::IagaHeader description(const StationMetadata& meta) {
     header.longitude = number(meta.longitude, "%.3f");
     header.elevation = number(meta.elevation, "%.0f");
     if (!meta.orientation.empty()) header.orientation = meta.orientation;
+    if (!meta.digitalSampling.empty()) header.digitalSampling = meta.digitalSampling;
+    header.comments = interval == products::Interval::Second ? meta.secondComments : meta.minuteComments;
     return header;
 }
 
@@ -118,10 +135,12 @@ bool CollectorArchive::message(const std::string& topic, const std::string& payl
                                                data->y[i], data->z[i]}});
     }
     try {
-        if (payload.find("\"name\"") != std::string::npos || payload.find("\"latitude\"") != std::string::npos) {
+        if (payload.find("\"name\"") != std::string::npos || payload.find("\"latitude\"") != std::string::npos ||
+            payload.find("\"dataIntervalType\"") != std::string::npos) {
             StationMetadata meta = metadata_.count(parsed->code) ? metadata_[parsed->code] : StationMetadata{};
-            readMetadata(payload, meta);
-            writer_.describe(parsed->code, description(meta));
+            readMetadata(payload, parsed->interval, meta);
+            for (const products::Interval interval : {products::Interval::Second, products::Interval::Minute})
+                writer_.describe(parsed->code, interval, description(meta, interval));
             if (metadata_.count(parsed->code) || metadata_.size() < writer_.stationCount()) metadata_[parsed->code] = meta;
         }
         const auto outcome = writer_.put(parsed->code, values, clock_());

@@ -5,6 +5,7 @@
 
 #include "network/BoundedJson.h"
 #include "network/JsonValue.h"
+#include "products/IagaFormat.h"
 #include "network/UtcTime.h"
 
 namespace zuva::network {
@@ -75,8 +76,15 @@ std::string ImpfPayload::compose(const StationMetadata* metadata) const {
         if (metadata->elevation) appendNumber(out, "elevation", *metadata->elevation);
         if (!metadata->orientation.empty())
             out += ",\"sensorOrientation\":" + JsonValue::quote(metadata->orientation);
-        out += seconds ? ",\"dataIntervalType\":\"1-second (instantaneous)\""
-                       : ",\"dataIntervalType\":\"1-minute (00:15-01:45)\"";
+        if (!metadata->digitalSampling.empty())
+            out += ",\"digitalSampling\":" + JsonValue::quote(metadata->digitalSampling);
+        out += ",\"dataIntervalType\":" + JsonValue::quote(products::IagaFormat::intervalTypeText(interval));
+        const std::vector<std::string>& comments = seconds ? metadata->secondComments : metadata->minuteComments;
+        if (!comments.empty()) {
+            out += ",\"comments\":[";
+            for (std::size_t i = 0; i < comments.size(); ++i) out += (i > 0 ? "," : "") + JsonValue::quote(comments[i]);
+            out += "]";
+        }
     }
     return out + "}";
 }

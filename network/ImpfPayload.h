@@ -9,7 +9,8 @@
 
 namespace zuva::network {
 
-// What the first message of each day tells about the station besides the values.
+// What the first message of each day tells about the station besides the values:
+// the same texts as the headers of the station's IAGA-2002 files.
 struct StationMetadata {
     std::string name;
     std::string institute;
@@ -17,6 +18,9 @@ struct StationMetadata {
     std::optional<double> longitude;
     std::optional<double> elevation;
     std::string orientation = "XYZ";
+    std::string digitalSampling;              // "0.00390625 second"; empty: not said
+    std::vector<std::string> secondComments;  // the comment records of the one-second files
+    std::vector<std::string> minuteComments;  // and of the one-minute files
 };
 
 // The payload of one data message in INTERMAGNET's MQTT format: the time of the

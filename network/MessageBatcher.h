@@ -4,6 +4,7 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <utility>
 
 #include "network/ImpfPayload.h"
 #include "network/OutgoingMessage.h"
@@ -31,6 +32,8 @@ public:
     void valueReady(products::Interval interval, const products::FieldValue& value) override;
     // Sends the one-second values gathered so far (at shut-down).
     void flush();
+    // The metadata for the next message that carries them.
+    void setMetadata(StationMetadata metadata) { metadata_ = std::move(metadata); }
 
 private:
     void send(ImpfPayload& payload);

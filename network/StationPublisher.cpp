@@ -19,11 +19,12 @@ StationPublisher::StationPublisher(Config config)
       connection_(connectionOptions(config_), *this) {
     queue_ = std::make_unique<DiskQueue>(config_.queueDirectory,
                                          static_cast<std::int64_t>(config_.mqtt.queueDays) * 86400,
-                                         [this](const std::string& line) { say(line); });
+                                         [this](const std::string& line) { say(line, recording::Severity::Warning); });
     const std::size_t left = queue_->pending();
     if (left > 0) {
         say("MQTT queue holds " + std::to_string(left) + " unsent message" + (left == 1 ? "" : "s") +
-            " from an earlier run; they go out first");
+                " from an earlier run; they go out first",
+            recording::Severity::Info);
     }
     batcher_ = std::make_unique<MessageBatcher>(
         config_.code, config_.mqtt.level, config_.mqtt.secondsPerMessage, config_.metadata,
@@ -45,8 +46,8 @@ void StationPublisher::valueReady(products::Interval interval, const products::F
     batcher_->valueReady(interval, value);
 }
 
-void StationPublisher::logLine(const std::string& line, std::int64_t time) {
-    enqueue(OutgoingMessage{logTopic_, line, time});
+void StationPublisher::logLine(const std::string& line, std::int64_t time, recording::Severity severity) {
+    enqueue(OutgoingMessage{logTopic_, "<" + std::to_string(recording::syslogLevel(severity)) + ">" + line, time});
 }
 
 void StationPublisher::enqueue(OutgoingMessage message) {
@@ -60,13 +61,18 @@ void StationPublisher::setStatus(const StationStatus& status) {
     statusDirty_ = true;
 }
 
-void StationPublisher::drainLog(const std::function<void(const std::string&)>& write) {
-    std::vector<std::string> lines;
+void StationPublisher::drainLog(const LogWriter& write) {
+    std::vector<std::pair<std::string, recording::Severity>> lines;
     {
         std::lock_guard<std::recursive_mutex> lock(mutex_);
         lines.swap(ownLog_);
     }
-    for (const auto& line : lines) write(line);
+    for (const auto& [line, severity] : lines) write(line, severity);
+}
+
+std::string StationPublisher::trouble() const {
+    std::lock_guard<std::recursive_mutex> lock(mutex_);
+    return trouble_;
 }
 
 std::size_t StationPublisher::pending() const {
@@ -74,9 +80,9 @@ std::size_t StationPublisher::pending() const {
     return queue_->pending();
 }
 
-void StationPublisher::say(const std::string& line) {
+void StationPublisher::say(const std::string& line, recording::Severity severity) {
     std::lock_guard<std::recursive_mutex> lock(mutex_);
-    ownLog_.push_back(line);
+    ownLog_.emplace_back(line, severity);
 }
 
 void StationPublisher::connected() {
@@ -86,8 +92,10 @@ void StationPublisher::connected() {
     if (!everConnected_) {
         everConnected_ = true;
         say("MQTT publishing to " + config_.mqtt.endpoint() + (config_.mqtt.tls() ? " (TLS)" : "") + " as " +
-            config_.mqtt.clientId);
+                config_.mqtt.clientId,
+            recording::Severity::Info);
     }
+    trouble_.clear();
     if (down_) {
         down_ = false;
         downKind_.reset();
@@ -111,8 +119,10 @@ void StationPublisher::connectionFailed(MqttConnection::Failure kind, const std:
     };
     if (!down_ || !downKind_ || outage(*downKind_) != outage(kind)) {
         say("MQTT broker " + config_.mqtt.endpoint() + " " + reason +
-            "; recording goes on, messages wait in " + config_.queueDirectory + " until the broker takes them");
+                "; recording goes on, messages wait in " + config_.queueDirectory + " until the broker takes them",
+            recording::Severity::Warning);
     }
+    trouble_ = "broker " + config_.mqtt.endpoint() + " " + reason;
     down_ = true;
     downKind_ = kind;
     downReason_ = reason;
@@ -132,7 +142,8 @@ void StationPublisher::checkLateDone() {
     const auto seconds =
         std::chrono::duration_cast<std::chrono::seconds>(std::chrono::steady_clock::now() - downSince_).count();
     say("MQTT broker " + config_.mqtt.endpoint() + " back after " + std::to_string(seconds) + " s; " +
-        std::to_string(lateCount_) + " message" + (lateCount_ == 1 ? "" : "s") + " sent late");
+            std::to_string(lateCount_) + " message" + (lateCount_ == 1 ? "" : "s") + " sent late",
+        recording::Severity::Info);
     lateThrough_.reset();
 }
 

@@ -17,6 +17,7 @@
 #include "network/MqttSettings.h"
 #include "network/StationStatus.h"
 #include "products/FieldValueListener.h"
+#include "recording/Severity.h"
 
 namespace zuva::network {
 
@@ -50,12 +51,20 @@ public:
     void stop();
 
     void valueReady(products::Interval interval, const products::FieldValue& value) override;
-    // One event-log line, published on zuva/<code>/log; `time` its UTC seconds.
-    void logLine(const std::string& line, std::int64_t time);
+    // One event-log line, published on zuva/<code>/log with its severity in front as
+    // on standard error ("<4>14.03.2026 10:20:42: MQTT broker ..."); `time` its UTC seconds.
+    void logLine(const std::string& line, std::int64_t time, recording::Severity severity = recording::Severity::Info);
+    // The station's description for the first message of each day from now on.
+    void setMetadata(const StationMetadata& metadata) { batcher_->setMetadata(metadata); }
     // The newest status; published (retained) as soon as the broker can take it.
     void setStatus(const StationStatus& status);
-    // Hands over the publisher's own log lines gathered since the last call.
-    void drainLog(const std::function<void(const std::string&)>& write);
+    // Hands over the publisher's own log lines gathered since the last call, each
+    // with its severity: a broker away or refusing is a warning.
+    using LogWriter = std::function<void(const std::string&, recording::Severity)>;
+    void drainLog(const LogWriter& write);
+    // Why publishing does not get through now ("" while connected or before the first
+    // try): the reason of the last failed connection.
+    std::string trouble() const;
 
     // For status and tests: messages not yet acknowledged, and connected or not.
     std::size_t pending() const;
@@ -76,7 +85,7 @@ private:
     void closing() override;
 
     void enqueue(OutgoingMessage message);
-    void say(const std::string& line);
+    void say(const std::string& line, recording::Severity severity);
     void checkLateDone();
     static MqttConnection::Options connectionOptions(const Config& config);
 
@@ -90,7 +99,8 @@ private:
     mutable std::recursive_mutex mutex_;
     std::optional<StationStatus> status_;
     bool statusDirty_ = false;
-    std::vector<std::string> ownLog_;
+    std::vector<std::pair<std::string, recording::Severity>> ownLog_;
+    std::string trouble_;
     std::atomic<std::size_t> failedAttempts_{0};
 
     std::unique_ptr<DiskQueue> queue_;

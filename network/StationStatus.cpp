@@ -5,6 +5,10 @@
 #include "network/JsonValue.h"
 #include "network/UtcTime.h"
 
+#ifndef ZUVA_VERSION
+#define ZUVA_VERSION "unknown"
+#endif
+
 namespace zuva::network {
 
 namespace {
@@ -18,20 +22,33 @@ std::string number(const std::optional<double>& value) {
 
 }  // namespace
 
+const char* StationStatus::programVersion() { return ZUVA_VERSION; }
+
+std::string StationStatus::state() const {
+    if (recording) return "recording";
+    if (!waitingFor.empty()) return "waiting";
+    return "stopped";
+}
+
 std::string StationStatus::compose() const {
-    std::string out = "{\"state\":";
-    out += recording ? "\"recording\"" : "\"stopped\"";
+    std::string out = "{\"state\":" + JsonValue::quote(state());
+    if (!recording && !waitingFor.empty()) out += ",\"waitingFor\":" + JsonValue::quote(waitingFor);
     out += ",\"time\":\"" + UtcTime::fromEpoch(time).iso(true) + "\"";
+    out += ",\"version\":" + JsonValue::quote(programVersion());
     out += ",\"dataFile\":" + JsonValue::quote(dataFile);
     out += ",\"lastSecond\":" + (lastSecond ? "\"" + UtcTime::fromEpoch(*lastSecond).iso(true) + "\"" : "null");
     out += ",\"backlogSeconds\":" + std::to_string(backlogSeconds);
     out += ",\"port\":" + JsonValue::quote(port);
     out += ",\"diskDaysLeft\":" + number(diskDaysLeft);
     out += ",\"clockOffsetSeconds\":" + number(clockOffsetSeconds);
+    out += ",\"clockLimitSeconds\":" + number(clockLimitSeconds);
+    out += std::string(",\"clockOffsetExceeded\":") + (clockOffsetExceeded ? "true" : "false");
+    out += ",\"publishing\":" + JsonValue::quote(publishing);
     out += ",\"mqttBacklog\":" + std::to_string(mqttBacklog);
     out += ",\"counters\":{\"secondsRecorded\":" + std::to_string(secondsRecorded) +
-           ",\"secondsLost\":" + std::to_string(secondsLost) + ",\"samplesFilled\":" + std::to_string(samplesFilled) +
-           ",\"frameErrors\":" + std::to_string(frameErrors) + "}}";
+           ",\"secondsMissing\":" + std::to_string(secondsMissing) +
+           ",\"samplesFilled\":" + std::to_string(samplesFilled) + ",\"frameErrors\":" + std::to_string(frameErrors) +
+           ",\"portLosses\":" + std::to_string(portLosses) + "}}";
     return out;
 }
 

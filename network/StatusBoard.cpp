@@ -29,6 +29,8 @@ std::vector<std::string> StatusBoard::lines(std::int64_t now) const {
         }
         const auto state = json->find("state");
         std::string line = code + "  " + (state != json->end() && state->is_string() ? state->get<std::string>() : "unknown");
+        if (const auto awaited = json->find("waitingFor"); awaited != json->end() && awaited->is_string())
+            line += " for the " + awaited->get<std::string>();
         const auto last = json->find("lastSecond");
         const auto time = last != json->end() && last->is_string() ? UtcTime::parseIso(last->get<std::string>()) : std::nullopt;
         if (time) {
@@ -38,6 +40,9 @@ std::vector<std::string> StatusBoard::lines(std::int64_t now) const {
         }
         if (const auto backlog = json->find("mqttBacklog"); backlog != json->end() && backlog->is_number())
             line += "  waiting " + std::to_string(static_cast<long long>(backlog->get<double>())) + " messages";
+        if (const auto exceeded = json->find("clockOffsetExceeded");
+            exceeded != json->end() && exceeded->is_boolean() && exceeded->get<bool>())
+            line += "  clock offset beyond the limit";
         out.push_back(line);
     }
     return out;

@@ -10,11 +10,12 @@ void CompletedSecondFeed::secondCompleted(const acquisition::CompletedSecond& se
     if (second.pcClock) {
         if (!pcClockLogged_)
             log_.addlogfile("IAGA-2002: the instrument clock is not set; seconds timed by the PC clock are left out "
-                            "of the IAGA-2002 values");
+                            "of the IAGA-2002 values", recording::Severity::Warning);
         pcClockLogged_ = true;
         return;
     }
     pcClockLogged_ = false;
+    if (second.averaging > 0) recordedRate_ = 256 / second.averaging;
     const recording::SecondRecord& r = *second.record;
     const std::int64_t time = recording::UtcCalendar::toEpoch({second.date.year, second.date.month, second.date.day,
                                                     second.time.hour, second.time.minute, second.time.second});

@@ -19,12 +19,15 @@ public:
     CompletedSecondFeed(FilterChain& chain, recording::LogSink& log) : chain_(chain), log_(log) {}
 
     void secondCompleted(const acquisition::CompletedSecond& second) override;
+    // Samples per second of the last second taken (256 / its averaging); 0 before any.
+    int recordedRate() const { return recordedRate_; }
 
 private:
     FilterChain& chain_;
     recording::LogSink& log_;
     bool pcClockLogged_ = false;
     bool outOfOrderLogged_ = false;
+    int recordedRate_ = 0;
     std::array<double, 256> x_{}, y_{}, z_{};
 };
 

@@ -25,15 +25,23 @@ struct DailyReport {
     int periodEnd = 86399;    // last second of the period
     std::uint64_t recordedSeconds = 0;
     std::vector<ReportGap> gaps;
+    std::uint64_t gapsNotListed = 0;              // gaps beyond the listed ones (a very broken day)
+    bool dayOver = true;                          // false: the day is under way, the period ends now
     std::optional<std::uint64_t> filledSeconds;   // seconds with samples filled from a neighbour
+    std::optional<std::uint64_t> samplesFilled;   // samples filled from a neighbour
     std::optional<std::uint64_t> frameErrors;
     std::optional<std::uint64_t> portLosses;
     std::optional<std::uint64_t> backlogEvents;   // times the data file writing fell behind
     std::optional<double> clockOffsetMedian;      // PC minus instrument, seconds
     std::optional<double> clockOffsetExtreme;     // the measurement farthest from zero
+    std::optional<double> clockLimit;             // the offset's limit, seconds
+    bool clockOffsetExceeded = false;             // the offset was beyond the limit during the day
     std::optional<double> diskDaysLeft;
 
     std::uint64_t expectedSeconds() const { return static_cast<std::uint64_t>(periodEnd - periodStart + 1); }
+    std::uint64_t missingSeconds() const {
+        return expectedSeconds() > recordedSeconds ? expectedSeconds() - recordedSeconds : 0;
+    }
     // Recorded of expected seconds in per cent, cut (not rounded) to three decimals,
     // so that a day with one second missing never shows 100.000.
     double completenessPercent() const;

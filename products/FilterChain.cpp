@@ -50,7 +50,7 @@ void FilterChain::deliver(Interval interval, const FieldValue& value) {
             if (e.failing && log_) log_->addlogfile(e.name + ": working again");
             e.failing = false;
         } catch (const std::exception& ex) {
-            if (!e.failing && log_) log_->addlogfile(e.name + ": " + ex.what());
+            if (!e.failing && log_) log_->addlogfile(e.name + ": " + ex.what(), recording::Severity::Error);
             e.failing = true;
         }
     }

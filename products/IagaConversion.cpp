@@ -377,8 +377,17 @@ IagaConversion::Result IagaConversion::run(const Request& request) {
             break;
         }
     }
-    IagaHeader headers[2] = {IagaStationHeader::make(station, position, Interval::Second),
-                             IagaStationHeader::make(station, position, Interval::Minute)};
+    // The rate the data files recorded, named in the comment; files of different rates
+    // are named as "the recorded samples".
+    int recordedRate = -1;
+    for (const Input& in : inputs) {
+        if (!in.zuv) continue;
+        const int rate = static_cast<int>(in.scan.FileSamplingRate);
+        recordedRate = recordedRate < 0 || recordedRate == rate ? rate : 0;
+    }
+    recordedRate = std::max(recordedRate, 0);
+    IagaHeader headers[2] = {IagaStationHeader::make(station, position, Interval::Second, recordedRate),
+                             IagaStationHeader::make(station, position, Interval::Minute, recordedRate)};
     if (headerSource) {
         const IagaHeader& own = headerSource->iaga.header;
         for (IagaHeader& h : headers) {

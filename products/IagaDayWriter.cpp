@@ -115,10 +115,10 @@ IagaDayWriter::DayFile IagaDayWriter::openDay(Stream& s, std::int64_t day) {
             for (int n = 2; fs_.exists(aside); ++n) aside = f.path + ".old" + std::to_string(n);
             if (std::rename(f.path.c_str(), aside.c_str()) == 0) {
                 log_.addlogfile("IAGA-2002 file " + f.path + " does not fit this station's data (" + why +
-                                "); moved to " + aside);
+                                "); moved to " + aside, recording::Severity::Warning);
             } else {
                 log_.addlogfile("IAGA-2002 file " + f.path + " does not fit this station's data (" + why +
-                                ") and cannot be moved aside (" + std::strerror(errno) + "); a new file waits");
+                                ") and cannot be moved aside (" + std::strerror(errno) + "); a new file waits", recording::Severity::Error);
             }
         }
     }
@@ -178,7 +178,8 @@ void IagaDayWriter::valueReady(Interval interval, const FieldValue& value) {
                (flush(s), waitingRecords() + adding > options_.maxWaitingRecords)) {
         if (!s.dropping)
             log_.addlogfile("IAGA-2002 files: " + std::to_string(waitingRecords()) +
-                            " records wait to be written; newer values are left out and written as missing");
+                                " records wait to be written; newer values are left out and written as missing",
+                            recording::Severity::Error);
         s.dropping = true;
     } else {
         s.skipping = false;
@@ -220,7 +221,8 @@ bool IagaDayWriter::write(Stream& s, DayFile& f) {
         if (fd >= 0) fs_.closeFile(fd);
         if (!f.failing)
             log_.addlogfile("IAGA-2002 file " + f.path + ": cannot " + what + " (" + std::strerror(err) + "); " +
-                            std::to_string(f.pendingRecords) + " records wait and are tried again");
+                                std::to_string(f.pendingRecords) + " records wait and are tried again",
+                            recording::Severity::Error);
         f.failing = true;
         return false;
     };
@@ -241,7 +243,7 @@ bool IagaDayWriter::write(Stream& s, DayFile& f) {
         if ((error = fs_.openFile(f.path, O_WRONLY | O_APPEND, 0, fd)) != 0) {
             if (error == ENOENT) {
                 // Gone while the program runs: made again, the records it held as missing.
-                log_.addlogfile("IAGA-2002 file " + f.path + " has gone; it is made again");
+                log_.addlogfile("IAGA-2002 file " + f.path + " has gone; it is made again", recording::Severity::Warning);
                 const std::int64_t step = IagaFormat::step(s.interval);
                 DayFile fresh;
                 fresh.next = f.day;

@@ -14,8 +14,9 @@ public:
             const PositionTexts position = owner_.services_.position ? owner_.services_.position() : PositionTexts{};
             IagaDayWriter::Options o;
             o.directory = directory_;
-            o.secondHeader = IagaStationHeader::make(owner_.station_, position, Interval::Second);
-            o.minuteHeader = IagaStationHeader::make(owner_.station_, position, Interval::Minute);
+            const int rate = owner_.feed_.recordedRate();
+            o.secondHeader = IagaStationHeader::make(owner_.station_, position, Interval::Second, rate);
+            o.minuteHeader = IagaStationHeader::make(owner_.station_, position, Interval::Minute, rate);
             o.typeLetter = owner_.station_.dataTypeLetter();
             writer_ = std::make_unique<IagaDayWriter>(owner_.services_.fs, owner_.services_.log, std::move(o));
         }
@@ -46,7 +47,7 @@ IagaProducts::IagaProducts(const Services& services, const settings::StationSett
         files_ = std::make_unique<LazyFiles>(*this);
         chain_.addListener(*files_, "IAGA-2002 files");
     } else if (station.iagaOutput) {
-        services.log.addlogfile("IAGA-2002 files are not written: the section \"Station\" sets no IagaCode");
+        services.log.addlogfile("IAGA-2002 files are not written: the section \"Station\" sets no IagaCode", recording::Severity::Warning);
     }
     if (active_ && station.imagCdfOutput) {
         const auto now = services.now ? services.now : [] { return static_cast<std::int64_t>(std::time(nullptr)); };
@@ -69,7 +70,7 @@ IagaProducts::~IagaProducts() {
             files_->retry();
             if (files_->waiting() > 0)
                 services_.log.addlogfile("IAGA-2002 files: " + std::to_string(files_->waiting()) +
-                                         " records could not be written before the program ended");
+                                         " records could not be written before the program ended", recording::Severity::Error);
         }
     } catch (...) {
         // Nothing may leave a destructor; the log line above is all that can be done.

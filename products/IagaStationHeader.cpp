@@ -52,8 +52,21 @@ std::optional<double> IagaStationHeader::metres(const std::string& text) {
     return number(s);
 }
 
+std::vector<std::string> IagaStationHeader::comments(Interval interval, int recordedRate) {
+    if (interval == Interval::Second) {
+        const std::string from =
+            recordedRate > 0 ? "the " + std::to_string(recordedRate) + " Hz record" : std::string("the recorded samples");
+        return {"One-second values centred on the UTC second, low-pass filtered from " + from +
+                    " (pass band DC to 0.2 Hz, 24 s wide).",
+                "F is not recorded (88888.00); 99999.00 marks a missing value."};
+    }
+    return {"One-minute values centred on the minute from the one-second values with INTERMAGNET's "
+            "91-point Gaussian filter.",
+            "F is not recorded (88888.00); 99999.00 marks a missing value."};
+}
+
 IagaHeader IagaStationHeader::make(const settings::StationSettings& station, const PositionTexts& position,
-                                   Interval interval) {
+                                   Interval interval, int recordedRate) {
     IagaHeader h;
     h.source = station.institute;
     h.stationName = station.name;
@@ -80,15 +93,7 @@ IagaHeader IagaStationHeader::make(const settings::StationSettings& station, con
     h.orientation = station.orientation;
     h.dataType = station.dataType;
     h.intervalType = IagaFormat::intervalTypeText(interval);
-    if (interval == Interval::Second) {
-        h.comments = {"One-second values centred on the UTC second, low-pass filtered from the 256 Hz samples "
-                      "(pass band DC to 0.2 Hz, 24 s wide).",
-                      "F is not recorded (88888.00); 99999.00 marks a missing value."};
-    } else {
-        h.comments = {"One-minute values centred on the minute from the one-second values with INTERMAGNET's "
-                      "91-point Gaussian filter.",
-                      "F is not recorded (88888.00); 99999.00 marks a missing value."};
-    }
+    h.comments = comments(interval, recordedRate);
     return h;
 }
 

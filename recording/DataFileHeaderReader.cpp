@@ -204,7 +204,7 @@ void DataFileHeaderReader::validate(const std::string& name, DataFileHeaderScan&
         scan.refusal = "XML: sensitivity 0 cannot convert counts to nT, file refused: " + name;
     }
     if (!scan.refusal.empty()) {
-        log_.addlogfile(scan.refusal);
+        log_.addlogfile(scan.refusal, Severity::Warning);
         scan.FileSamplingRate = 0;
     }
 }
@@ -255,7 +255,7 @@ DataFileHeaderScan DataFileHeaderReader::ReadDataFileHeader(const std::string& n
         if (pos < text.size() && isTag(skipLeadingBlanks(text.substr(pos)), "<remarks>")) {
             state.remarksTooLong = true;  // its line goes on beyond what is scanned
         }
-        log_.addlogfile("No heading XML in a file: " + name);
+        log_.addlogfile("No heading XML in a file: " + name, recording::Severity::Warning);
         scan.HeaderLength = 0;
         scan.fault = faultOf(state, text.size(), wholeFile, scan.headerBegun);
     }

@@ -52,7 +52,8 @@ DataFileWriter::~DataFileWriter() {
     }
     if (count > 0) {
         logQuietly("Error: data file not written at exit: " + std::to_string(count) + " seconds lost, " +
-                   recordTimeText(first) + " to " + recordTimeText(last));
+                       recordTimeText(first) + " to " + recordTimeText(last),
+                   Severity::Error);
     }
 }
 
@@ -78,9 +79,9 @@ void DataFileWriter::announceAs(PeriodFile& file, const std::string& name) {
     file.announcedName = name;
 }
 
-void DataFileWriter::logQuietly(const std::string& message) {
+void DataFileWriter::logQuietly(const std::string& message, Severity severity) {
     try {
-        log_.addlogfile(message);
+        log_.addlogfile(message, severity);
     } catch (...) {
         // Catching up must not stop half way because a log line failed.
     }
@@ -328,12 +329,14 @@ void DataFileWriter::keepRecord(std::span<const std::uint8_t> bytes, const Recor
 void DataFileWriter::writeFailed(int error, const std::string& name) {
     if (failing_) return;
     failing_ = true;
-    logQuietly("Error: data file " + name + " not written: " + systemMessage(error) + "; seconds wait in memory");
+    logQuietly("Error: data file " + name + " not written: " + systemMessage(error) + "; seconds wait in memory",
+               Severity::Error);
 }
 
 void DataFileWriter::reportDropped(const WriteBacklog::DroppedRun& run) {
     logQuietly("Error: write backlog full: " + std::to_string(run.count) + " seconds dropped, " +
-               recordTimeText(run.first) + " to " + recordTimeText(run.last));
+                   recordTimeText(run.first) + " to " + recordTimeText(run.last),
+               Severity::Error);
 }
 
 }  // namespace zuva::recording

@@ -96,7 +96,7 @@ public:
 
 private:
     void announce(const std::string& name);
-    void logQuietly(const std::string& message);
+    void logQuietly(const std::string& message, Severity severity = Severity::Info);
     // Creates the file under its composed name or the first free alternative and
     // writes its header; returns 0 or the system's error number. announceNow: the
     // caption and "Start= " line are given here (a file created when asked for).

@@ -40,7 +40,7 @@ RecordReadResult DataRecordReader::read(const std::string& name, const DataFileH
         return result;
     }
     if (header.FileSamplingRate <= 0) {
-        log_.addlogfile("Error  SamplingRate=0!");
+        log_.addlogfile("Error  SamplingRate=0!", recording::Severity::Warning);
         result.status = RecordReadResult::Status::NoSamplingRate;
         return result;
     }

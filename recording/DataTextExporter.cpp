@@ -35,7 +35,7 @@ ExportResult DataTextExporter::ExportDataToText(const std::string& name, const D
         return result;
     }
     if (header.FileSamplingRate <= 0) {
-        log_.addlogfile("Error  SamplingRate=0!");
+        log_.addlogfile("Error  SamplingRate=0!", recording::Severity::Warning);
         result.status = ExportResult::Status::NoSamplingRate;
         return result;
     }

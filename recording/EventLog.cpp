@@ -74,13 +74,13 @@ int EventLog::appendToFile(const std::string& line) {
     return error;
 }
 
-void EventLog::addlogfile(const std::string& message) {
+void EventLog::addlogfile(const std::string& message, Severity severity) {
     const std::string line = formatLine(message);
     const int error = appendToFile(line);
-    show(line);
+    show(line, severity);
     if (error == 0) {
         failing_ = false;
-        mirror(message, line, Delivery::Written);
+        mirror(message, line, severity, Delivery::Written);
         return;
     }
     if (!failing_) {
@@ -89,16 +89,28 @@ void EventLog::addlogfile(const std::string& message) {
         const std::string notice = "Error: the log file " + std::string(kFileName) + " cannot be written: " + reason +
                                    " (I/O error " + std::to_string(error) + ")";
         const std::string noticeLine = formatLine(notice);
-        show(noticeLine);
-        mirror(notice, noticeLine, Delivery::Notice);
+        show(noticeLine, Severity::Error);
+        mirror(notice, noticeLine, Severity::Error, Delivery::Notice);
     }
-    mirror(message, line, Delivery::NotWritten);
+    mirror(message, line, severity, Delivery::NotWritten);
 }
 
-void EventLog::mirror(const std::string& message, const std::string& line, Delivery delivery) {
-    if (!mirror_) return;
+void EventLog::setMirror(Mirror copy) {
+    mirror_ = std::move(copy);
+    if (!mirror_ || mirrorEverSet_) return;
+    mirrorEverSet_ = true;
+    std::vector<Held> held;
+    held.swap(held_);
+    for (const Held& h : held) mirror(h.message, h.line, h.severity, h.delivery);
+}
+
+void EventLog::mirror(const std::string& message, const std::string& line, Severity severity, Delivery delivery) {
+    if (!mirror_) {
+        if (!mirrorEverSet_ && held_.size() < kHeldLines) held_.push_back({message, line, severity, delivery});
+        return;
+    }
     try {
-        mirror_(message, line, delivery);
+        mirror_(message, line, severity, delivery);
     } catch (...) {
         // A second copy that fails must not stop the one who logs.
     }
@@ -114,13 +126,13 @@ void EventLog::removeLineObserver(int id) {
     std::erase_if(lineObservers_, [id](const auto& entry) { return entry.first == id; });
 }
 
-void EventLog::show(const std::string& line) {
+void EventLog::show(const std::string& line, Severity severity) {
     if (lines_.size() >= kLinesShown) lines_.pop_front();
     editText_ = line;
     lines_.push_back(line);
     for (const auto& entry : lineObservers_) {
         try {
-            entry.second(line);
+            entry.second(line, severity);
         } catch (...) {
             // An observer that fails must not stop the one who logs.
         }

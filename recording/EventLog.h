@@ -10,6 +10,7 @@
 #include "recording/Clock.h"
 #include "recording/LocaleFormats.h"
 #include "recording/LogSink.h"
+#include "recording/Severity.h"
 
 namespace zuva::recording {
 
@@ -28,7 +29,7 @@ public:
 
     EventLog(const Clock& clock, LocaleFormats formats);
 
-    void addlogfile(const std::string& message) override;
+    void addlogfile(const std::string& message, Severity severity = Severity::Info) override;
 
     // The line addlogfile would form for `message` now.
     std::string formatLine(const std::string& message) const;
@@ -44,10 +45,10 @@ public:
 
     // Called after every change of the list.
     void setOnChanged(std::function<void()> onChanged) { onChanged_ = std::move(onChanged); }
-    // Called with every line as it enters the list (the publisher sends them on). The
-    // number returned ends the calls through removeLineObserver, which an observer
-    // that goes before the log must call.
-    using LineObserver = std::function<void(const std::string&)>;
+    // Called with every line and its severity as it enters the list (the publisher
+    // sends them on). The number returned ends the calls through removeLineObserver,
+    // which an observer that goes before the log must call.
+    using LineObserver = std::function<void(const std::string&, Severity)>;
     int addLineObserver(LineObserver observer);
     void removeLineObserver(int id);
 
@@ -57,15 +58,19 @@ public:
         NotWritten,  // the file could not be written; this copy is the only one
         Notice,      // the log's own line about the file failing (never in the file)
     };
-    // Called with every message and its full line, after the file was tried.
-    using Mirror = std::function<void(const std::string& message, const std::string& line, Delivery delivery)>;
-    void setMirror(Mirror mirror) { mirror_ = std::move(mirror); }
+    // Called with every message, its full line and its severity, after the file was tried.
+    using Mirror = std::function<void(const std::string& message, const std::string& line, Severity severity,
+                                      Delivery delivery)>;
+    // Lines logged before the first mirror was set (while the program was being
+    // built, e.g. a refused setting) are handed to it at once, up to kHeldLines.
+    void setMirror(Mirror copy);
+    static constexpr std::size_t kHeldLines = 256;
 
 private:
     // Appends line + CR LF to the file; returns 0 or the system's error number.
     static int appendToFile(const std::string& line);
-    void show(const std::string& line);
-    void mirror(const std::string& message, const std::string& line, Delivery delivery);
+    void show(const std::string& line, Severity severity);
+    void mirror(const std::string& message, const std::string& line, Severity severity, Delivery delivery);
 
     const Clock& clock_;
     LocaleFormats formats_;
@@ -74,6 +79,14 @@ private:
     bool failing_ = false;
     std::function<void()> onChanged_;
     Mirror mirror_;
+    struct Held {
+        std::string message;
+        std::string line;
+        Severity severity;
+        Delivery delivery;
+    };
+    std::vector<Held> held_;
+    bool mirrorEverSet_ = false;
     std::vector<std::pair<int, LineObserver>> lineObservers_;
     int nextObserverId_ = 1;
 };

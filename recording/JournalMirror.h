@@ -8,8 +8,8 @@
 namespace zuva::recording {
 
 // The headless recorder's second copy of the event log on standard error, one line
-// per message with its syslog severity in front ("<3>" error, "<4>" warning, "<6>"
-// information), as the systemd journal reads a service's output:
+// per message with the severity its writer gave it in front ("<3>" error, "<4>"
+// warning, "<6>" information), as the systemd journal reads a service's output:
 //   <6>Program is starting up.
 //   <3>Error: ComPort not available!
 // While "zuva.log" cannot be written, each line it missed follows in full, with the
@@ -19,11 +19,10 @@ class JournalMirror {
 public:
     explicit JournalMirror(std::FILE* out) : out_(out) {}
 
-    void write(const std::string& message, const std::string& line, EventLog::Delivery delivery);
-    // The severity of a message by its prefix: 3 for "Error", 4 for "Warning", 6 otherwise.
-    static int severity(const std::string& message);
+    void write(const std::string& message, const std::string& line, Severity severity, EventLog::Delivery delivery);
     // The text write() puts out (with its line end).
-    static std::string text(const std::string& message, const std::string& line, EventLog::Delivery delivery);
+    static std::string text(const std::string& message, const std::string& line, Severity severity,
+                            EventLog::Delivery delivery);
 
 private:
     std::FILE* out_;

@@ -32,7 +32,7 @@ void PortSelection::DetectComPort(const std::string& storedComPort, const std::f
     selectedPort_ = storedComPort;
     configuredPort_ = storedComPort.empty() ? std::string(kNoPortName) : storedComPort;
     if (!lookup()) {
-        log_.addlogfile("Error: ComPort not available!");
+        log_.addlogfile("Error: ComPort not available!", recording::Severity::Error);
         selectedPort_ = kNoPortName;
     } else {
         port_.SetPort(portList_[static_cast<std::size_t>(portListIndex_)]);
@@ -55,7 +55,7 @@ void PortSelection::N24Click() {
     ShowPortDialog();
     selectedPort_ = port_.Port().empty() ? std::string(kNoPortName) : port_.Port();
     if (!lookup()) {
-        log_.addlogfile("Error: ComPort not available!");
+        log_.addlogfile("Error: ComPort not available!", recording::Severity::Error);
         selectedPort_ = kNoPortName;
         return;
     }
@@ -69,7 +69,7 @@ void PortSelection::N24Click() {
 
 void PortSelection::CheckComPort() {
     if (!lookup()) {
-        log_.addlogfile("Error:  Comport!");
+        log_.addlogfile("Error:  Comport!", recording::Severity::Error);
         selectedPort_ = kNoPortName;
     }
 }

@@ -34,7 +34,7 @@ std::optional<double> DiskSpaceWatch::check() {
     const auto free = freeBytes_ ? freeBytes_(directory) : std::nullopt;
     if (!free || recordBytes_ == 0) {
         daysLeft_.reset();
-        if (!unreadable_) log_.addlogfile("Error: free disk space not readable for " + shown);
+        if (!unreadable_) log_.addlogfile("Error: free disk space not readable for " + shown, recording::Severity::Warning);
         unreadable_ = true;
         return std::nullopt;
     }
@@ -47,7 +47,7 @@ std::optional<double> DiskSpaceWatch::check() {
     checked_ = true;
     if (days < kWarnBelowDays) {
         if (!warned_) {
-            log_.addlogfile("Warning: disk space for only " + daysText(days) + " days of recording left in " + shown);
+            log_.addlogfile("Warning: disk space for only " + daysText(days) + " days of recording left in " + shown, recording::Severity::Warning);
         }
         warned_ = true;
     } else {

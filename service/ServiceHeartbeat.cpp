@@ -3,11 +3,12 @@
 namespace zuva::service {
 
 std::string ServiceHeartbeat::statusLine(const StationState& s) {
+    const std::string mqtt = s.publishing.empty() ? std::string() : "; MQTT: " + s.publishing;
     if (s.waitingForPort && s.waitingForDirectory) {
-        return "Waiting for the port " + s.port + " and the output directory " + s.directory;
+        return "Waiting for the port " + s.port + " and the output directory " + s.directory + mqtt;
     }
-    if (s.waitingForPort) return "Waiting for the port " + s.port;
-    if (s.waitingForDirectory) return "Waiting for the output directory " + s.directory;
+    if (s.waitingForPort) return "Waiting for the port " + s.port + mqtt;
+    if (s.waitingForDirectory) return "Waiting for the output directory " + s.directory + mqtt;
     std::string line;
     if (s.portLost) {
         line = "Port lost, reconnecting: " + s.port;
@@ -18,7 +19,7 @@ std::string ServiceHeartbeat::statusLine(const StationState& s) {
     }
     line += "; last second " + (s.lastSecond.empty() ? std::string("none") : s.lastSecond);
     line += "; backlog " + std::to_string(s.backlogSeconds) + " s";
-    return line;
+    return line + mqtt;
 }
 
 void ServiceHeartbeat::tick(const StationState& state, WatchdogGate::Clock::time_point now) {

@@ -19,6 +19,7 @@ struct StationState {
     std::string directory;             // the output directory
     std::string lastSecond;            // "2024-06-30 10:20:30" of the last recorded second, or ""
     std::size_t backlogSeconds = 0;    // seconds not yet written to the data file
+    std::string publishing;            // why MQTT publishing is off or failing, "" when it works or is not set up
 };
 
 // Ticks from the main loop (about once a second): sends STATUS= when the state's

@@ -23,7 +23,7 @@ GainSetting::Reading GainSetting::read(std::string_view stored) {
 
 GainSetting::Reading GainSetting::load(const SettingsFile& file, recording::LogSink& log) {
     Reading reading = read(file.readConfig(kKey, kDefault));
-    if (reading.logLine) log.addlogfile(*reading.logLine);
+    if (reading.logLine) log.addlogfile(*reading.logLine, recording::Severity::Warning);
     return reading;
 }
 

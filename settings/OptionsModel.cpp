@@ -84,7 +84,7 @@ double OptionsModel::Edit1Change() {
     // header written afterwards: the replacement is said once, with the text refused.
     if (taken.fieldText != sensitivityText_) {
         rejectedSensitivityText_ = sensitivityText_;
-        log_.addlogfile(sensitivityRejectedLine(sensitivityText_));
+        log_.addlogfile(sensitivityRejectedLine(sensitivityText_), recording::Severity::Warning);
         fallbackInUse_ = true;
     } else {
         rejectedSensitivityText_.reset();

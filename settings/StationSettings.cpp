@@ -67,6 +67,16 @@ StationSettings StationSettings::read(const SettingsFile& file, std::vector<std:
     s.imagCdfOutput = lower(file.readString(kSection, "ImagCdfOutput", "")) == "yes";
     s.imagCdfGzip = lower(file.readString(kSection, "ImagCdfGzip", "")) == "yes";
     s.termsOfUse = file.readString(kSection, "TermsOfUse", "");
+    const std::string limit = file.readString(kSection, "ClockLimit", "");
+    if (!limit.empty()) {
+        const auto value = StrictReal::parse(limit);
+        if (value && *value > 0 && *value <= 86400) {
+            s.clockLimit = *value;
+        } else {
+            problems.push_back("Station setting ClockLimit=" + limit +
+                               " not taken: seconds above 0 and up to 86400 are needed; 1 s is used");
+        }
+    }
     return s;
 }
 

@@ -24,6 +24,7 @@ struct StationSettings {
     bool imagCdfOutput = false;       // ImagCdfOutput=Yes: ImagCDF day files while recording
     bool imagCdfGzip = false;         // ImagCdfGzip=Yes: those files GZIP-compressed
     std::string termsOfUse;           // ImagCDF TermsOfUse, when set
+    double clockLimit = 1.0;          // ClockLimit: seconds of PC-minus-instrument offset that are warned of
 
     static constexpr const char* kSection = "Station";
 

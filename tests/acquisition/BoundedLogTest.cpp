@@ -41,6 +41,9 @@ TEST(BoundedLog, EachKindPassesTenLinesAMinuteAndTheRestAreSummedUpWhenTheMinute
         r.bounded.poll();
         expected.push_back(std::string(kind[1]) + ": 473 more in the last minute");
         EXPECT_EQ(r.log.lines, expected) << kind[1];
+        // Lines beyond the rate are a warning; each of them alone is not.
+        EXPECT_EQ(r.log.severities.front(), recording::Severity::Info) << kind[1];
+        EXPECT_EQ(r.log.severities.back(), recording::Severity::Warning) << kind[1];
         EXPECT_EQ(r.bounded.suppressed(), 473u) << kind[1];
         // The new minute passes ten again.
         r.bounded.addlogfile(kind[0] + std::string("new"));

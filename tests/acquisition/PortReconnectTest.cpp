@@ -78,6 +78,8 @@ TEST_F(PortReconnectTest, LossDuringARunIsLoggedOnceAndTheRunStaysStarted) {
     unplug();
 
     EXPECT_EQ(rig.log.lines, Lines{kLostLine});
+    // Recording stops until the port is back: an error, whatever the words.
+    EXPECT_EQ(rig.log.severities, std::vector<recording::Severity>{recording::Severity::Error});
     EXPECT_EQ(port.releases, 1);
     EXPECT_TRUE(reconnect.Waiting());
     EXPECT_EQ(retry.intervals, std::vector<int>{1000});

@@ -107,10 +107,15 @@ TEST(HeadlessReconnect, APortPulledOutAndPutBackIsReopenedAndTheRecordsGoOnByteF
     ASSERT_EQ(logger.wait(10s), 0) << readFile(dir / "logger.err");
     sim.signal(SIGTERM);
     EXPECT_EQ(sim.wait(5s), 0);
-    // Standard error (the journal) holds every event-log message with its severity.
+    // Standard error (the journal) holds every event-log message with its severity:
+    // the port loss an error; lost seconds and the clock lines a warning (the simulated
+    // unit's clock runs at twice the PC's pace here); the rest information.
     std::vector<std::string> journalCopy;
     for (const auto& m : logMessages(dir / "zuva.log")) {
-        journalCopy.push_back((m.rfind("Error", 0) == 0 ? "<3>" : m.rfind("Warning", 0) == 0 ? "<4>" : "<6>") + m);
+        const bool error = m.rfind("ComPort lost: ", 0) == 0 || m.rfind("Error", 0) == 0;
+        const bool warning = m.rfind("Lost seconds: ", 0) == 0 || m.rfind("Warning: ", 0) == 0 ||
+                             m.find(" more in the last minute") != std::string::npos;
+        journalCopy.push_back((error ? "<3>" : warning ? "<4>" : "<6>") + m);
     }
     EXPECT_EQ(readLines(dir / "logger.err"), journalCopy);
 
@@ -126,12 +131,11 @@ TEST(HeadlessReconnect, APortPulledOutAndPutBackIsReopenedAndTheRecordsGoOnByteF
 
     // The event log: the loss once, the return with its gap, the corrected end of the
     // broken second, and nothing else out of the ordinary. The simulated instrument's
-    // clock runs at twice the PC's speed, so the clock watch reports the offset moving
-    // (and may take the gap for a step of the instrument's clock); those lines are left
-    // out here.
+    // clock runs at twice the PC's speed, so the clock watch may rightly warn that the
+    // offset has gone beyond its limit; those lines are left out here.
     std::vector<std::string> log;
     for (const auto& m : logMessages(dir / "zuva.log")) {
-        if (m.rfind("Warning: clock offset moved: ", 0) != 0 && m.rfind("Warning: instrument clock stepped", 0) != 0) {
+        if (m.rfind("Warning: clock offset beyond the limit", 0) != 0 && m.rfind("Warning: instrument clock stepped", 0) != 0) {
             log.push_back(m);
         }
     }

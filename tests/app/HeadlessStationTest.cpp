@@ -62,9 +62,10 @@ std::vector<fs::path> dataFilesIn(const fs::path& directory) {
     return files;
 }
 
-// The journal copy of a message: its severity, then the message.
+// The journal copy of a message of a start before the port is there: its severity,
+// then the message. Only the missing port is an error; the rest is information.
 std::string journalLine(const std::string& m) {
-    return (m.rfind("Error", 0) == 0 ? "<3>" : m.rfind("Warning", 0) == 0 ? "<4>" : "<6>") + m;
+    return (m == "Error: ComPort not available!" ? "<3>" : "<6>") + m;
 }
 
 class HeadlessStation : public ::testing::Test {

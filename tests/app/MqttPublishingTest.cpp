@@ -18,6 +18,7 @@
 #include <thread>
 #include <vector>
 
+#include "../service/NotifySocket.h"
 #include "ChildProcess.h"
 #include "TestDirectory.h"
 #include "SimJournal.h"
@@ -26,6 +27,7 @@
 #include "network/TestSubscriber.h"
 #include "products/IagaChecker.h"
 #include "products/IagaFileReader.h"
+#include "products/IagaFormat.h"
 
 namespace zuva::app {
 namespace {
@@ -228,12 +230,144 @@ TEST_F(MqttPublishing, WrongPasswordOrUntrustedCertificateGiveOneLineAndRecordin
         ASSERT_EQ(logger->wait(30s), 0) << readFile(dir / "logger.err");
         const std::string text = log();
         EXPECT_EQ(count(text, c.line), 1u) << text;
+        // A broker that refuses is a warning in the journal, whatever the words.
+        EXPECT_EQ(count(readFile(dir / "logger.err"), "<4>" + c.line), 1u) << readFile(dir / "logger.err");
         EXPECT_EQ(count(text, endpoint), 1u) << text;
         EXPECT_EQ(text.find(MosquittoBroker::kPassword), std::string::npos);
         for (const auto& e : fs::directory_iterator(dir / "data")) fs::remove(e.path());
         fs::remove_all(dir / "zuva-mqtt-queue");
     }
     sim->signal(SIGTERM);
+}
+
+// A password file others may read is refused: a warning on standard error (so in the
+// journal) as well as in zuva.log, and the service's STATUS line says why nothing is
+// published while the station records.
+TEST_F(MqttPublishing, ARefusedPasswordFileIsAWarningInTheJournalAndTheServiceStatus) {
+    MosquittoBroker broker(true);
+    auto sim = startSim();
+    const std::string port = testing::registeredPortOfSim(dir / "sim.out");
+    ASSERT_FALSE(port.empty()) << readFile(dir / "sim.err");
+    writeSettings(broker, port, MosquittoBroker::kPassword, broker.certificates().ca);
+    ::chmod((dir / "mqtt.pass").c_str(), 0644);
+    service::testing::NotifySocket socket;
+    service::testing::NotifyCollector notify(socket);
+    auto logger = std::make_unique<testing::ChildProcess>(
+        ZUVA_BIN_DIR "/zuva-logger", std::vector<std::string>{"--headless", "--config", (dir / "zuva.ini").string()},
+        dir.string(), std::vector<std::string>{"XDG_RUNTIME_DIR=" + dir.string(), "NOTIFY_SOCKET=" + socket.path()},
+        (dir / "logger.out").string(), (dir / "logger.err").string());
+    ASSERT_TRUE(waitFor([&] { return count(readFile(dir / "logger.out"), "\n") >= 3; })) << readFile(dir / "logger.err");
+    std::string refusal;
+    for (const auto& line : testing::readLines(dir / "logger.err"))
+        if (line.find("Mqtt PasswordFile " + (dir / "mqtt.pass").string() + " refused") != std::string::npos) refusal = line;
+    ASSERT_FALSE(refusal.empty()) << readFile(dir / "logger.err");
+    EXPECT_EQ(refusal.rfind("<4>Mqtt PasswordFile ", 0), 0u) << refusal;
+    EXPECT_NE(refusal.find("; publishing to 127.0.0.1:" + std::to_string(broker.port()) + " is off"), std::string::npos)
+        << refusal;
+    EXPECT_NE(log().find(refusal.substr(3)), std::string::npos) << log();
+    EXPECT_TRUE(notify.waitFor(
+        [&](const std::string& m) {
+            return m.rfind("STATUS=Recording; ", 0) == 0 && m.find("; MQTT: " + refusal.substr(3)) != std::string::npos;
+        },
+        30s));
+    logger->signal(SIGTERM);
+    ASSERT_EQ(logger->wait(30s), 0) << readFile(dir / "logger.err");
+    sim->signal(SIGTERM);
+}
+
+// A station waiting for its port publishes "waiting" with the port's name and its
+// version; once recording, `zuva-collect --status` answers at once although the
+// station publishes its status every second; and the metadata of the first message
+// of the day, the station's IAGA-2002 file and the collector's archive file agree.
+TEST_F(MqttPublishing, WaitingStatusQuickStatusAndTheSameMetadataEverywhere) {
+    MosquittoBroker broker(true);
+    const std::string port = (dir / "zuva-ports" / "mqtt").string();
+    writeSettings(broker, port, MosquittoBroker::kPassword, broker.certificates().ca);
+    network::testing::TestSubscriber subscriber(broker, {"zuva/abc/status", "impf/#"});
+    ASSERT_TRUE(subscriber.waitConnected());
+    network::CollectorSettings cs;
+    cs.mqtt.host = "127.0.0.1";
+    cs.mqtt.port = broker.port();
+    cs.mqtt.username = MosquittoBroker::kCollector;
+    cs.mqtt.password = MosquittoBroker::kCollectorPassword;
+    cs.mqtt.caFile = broker.certificates().ca;
+    cs.mqtt.clientId = "meta-collector";
+    network::Collector collector(cs, (dir / "archive").string(), [](const std::string&) {}, 500ms);
+    collector.start();
+    ASSERT_TRUE(waitFor([&] { return collector.isSubscribed(); }));
+
+    auto logger = startLogger("logger");
+    const auto hasStatus = [&](const std::string& what) {
+        return subscriber.waitFor(
+            [&](const auto& m) {
+                for (const auto& [topic, payload] : m)
+                    if (topic == "zuva/abc/status" && payload.find(what) != std::string::npos) return true;
+                return false;
+            },
+            60s);
+    };
+    EXPECT_TRUE(hasStatus("{\"state\":\"waiting\",\"waitingFor\":\"port\","));
+    EXPECT_TRUE(hasStatus("\"version\":\"3.8\""));
+    EXPECT_TRUE(hasStatus("\"state\":\"waiting\"") && hasStatus("\"port\":\"" + port + " closed\""));
+
+    auto sim = startSim();
+    ASSERT_EQ(testing::registeredPortOfSim(dir / "sim.out"), port) << readFile(dir / "sim.err");
+    ASSERT_TRUE(hasStatus("\"state\":\"recording\"")) << log();
+    ASSERT_TRUE(hasStatus("\"port\":\"" + port + " open\"")) << log();
+
+    // --status: the station's status comes every second, yet the answer comes as soon
+    // as the retained statuses are in (a wait for a quiet second would last to the limit).
+    const fs::path collectIni = dir / "collect.ini";
+    std::ofstream(collectIni) << "[Mqtt]\nHost=127.0.0.1\nPort=" << broker.port()
+                              << "\nUsername=" << MosquittoBroker::kCollector
+                              << "\nPassword=" << MosquittoBroker::kCollectorPassword
+                              << "\nCaFile=" << broker.certificates().ca << "\nClientId=status-reader\n";
+    const auto began = std::chrono::steady_clock::now();
+    testing::ChildProcess status(ZUVA_BIN_DIR "/zuva-collect", {"--config", collectIni.string(), "--status"},
+                                 dir.string(), env(), (dir / "status.out").string(), (dir / "status.err").string());
+    ASSERT_EQ(status.wait(30s), 0) << readFile(dir / "status.err");
+    const auto took = std::chrono::steady_clock::now() - began;
+    EXPECT_LT(took, 10s) << "the station publishes every second; a wait for a quiet second never ends";
+    EXPECT_EQ(readFile(dir / "status.out").rfind("abc  recording  last second ", 0), 0u) << readFile(dir / "status.out");
+
+    // The same metadata in the station's file, its first message of the day and the archive.
+    const auto archived = [&] {
+        const fs::path station = stationSecondFile();
+        return station.empty() ? fs::path() : dir / "archive" / "abc" / station.filename();
+    };
+    ASSERT_TRUE(waitFor([&] { return valuesOf(archived()).size() >= 3; })) << log();
+    logger->signal(SIGTERM);
+    ASSERT_EQ(logger->wait(30s), 0) << readFile(dir / "logger.err");
+    sim->signal(SIGTERM);
+    collector.stop();
+
+    const auto headerOf = [](const fs::path& file) {
+        std::vector<std::string> kept;
+        for (const std::string& line : testing::readLines(file)) {
+            if (line.rfind(" Digital Sampling", 0) == 0 || line.rfind(" Data Interval Type", 0) == 0 ||
+                line.rfind(" #", 0) == 0)
+                kept.push_back(line);
+        }
+        return kept;
+    };
+    const std::vector<std::string> stationHeader = headerOf(stationSecondFile());
+    ASSERT_GE(stationHeader.size(), 4u) << readFile(stationSecondFile());
+    EXPECT_EQ(stationHeader[0].substr(0, 44), " Digital Sampling       0.00390625 second   ");
+    EXPECT_EQ(stationHeader[1].substr(0, 44), " Data Interval Type     1-second            ");
+    std::string comments;
+    for (std::size_t i = 2; i < stationHeader.size(); ++i) comments += stationHeader[i];
+    EXPECT_NE(comments.find("1 Hz record"), std::string::npos) << comments;
+    EXPECT_EQ(headerOf(archived()), stationHeader);
+    std::string first;
+    for (const auto& [topic, payload] : subscriber.messages())
+        if (topic == "impf/abc/pt1s/1/xyzs" && payload.find("dataIntervalType") != std::string::npos) first = payload;
+    ASSERT_FALSE(first.empty());
+    EXPECT_NE(first.find("\"digitalSampling\":\"0.00390625 second\""), std::string::npos) << first;
+    EXPECT_NE(first.find("\"dataIntervalType\":\"" + products::IagaFormat::intervalTypeText(products::Interval::Second) +
+                         "\""),
+              std::string::npos)
+        << first;
+    EXPECT_NE(first.find("low-pass filtered from the 1 Hz record"), std::string::npos) << first;
 }
 
 }  // namespace

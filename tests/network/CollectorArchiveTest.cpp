@@ -83,6 +83,33 @@ TEST_F(CollectorArchiveTest, WritesAnExactDayFileWithTheStationsHeader) {
     EXPECT_TRUE(log.empty());
 }
 
+// The station's comment records and its Digital Sampling, as its first message of the
+// day gives them, are the archive's, each interval its own.
+TEST_F(CollectorArchiveTest, KeepsTheStationsCommentRecords) {
+    StationMetadata meta;
+    meta.digitalSampling = "0.00390625 second";
+    meta.secondComments = {"One-second values centred on the UTC second, low-pass filtered from the 64 Hz record "
+                           "(pass band DC to 0.2 Hz, 24 s wide).",
+                           "F is not recorded (88888.00); 99999.00 marks a missing value."};
+    meta.minuteComments = {"Minutes."};
+    ASSERT_TRUE(archive.message("impf/abc/pt1s/1/xyzs", payload(kDay, {1.5}, Interval::Second, &meta)));
+    ASSERT_TRUE(archive.message("impf/abc/pt1m/1/xyzs", payload(kDay, {1.5}, Interval::Minute, &meta)));
+    const std::string text = readText(secondFile());
+    EXPECT_NE(text.find(" Digital Sampling       0.00390625 second                            |\n"
+                        " Data Interval Type     1-second                                     |\n"
+                        " Data Type              variation                                    |\n"
+                        " # One-second values centred on the UTC second, low-pass filtered    |\n"
+                        " # from the 64 Hz record (pass band DC to 0.2 Hz, 24 s wide).        |\n"
+                        " # F is not recorded (88888.00); 99999.00 marks a missing value.     |\n"
+                        "DATE       TIME"),
+              std::string::npos)
+        << text;
+    const std::string minutes = readText(dir.file("abc/abc20260314vmin.min"));
+    EXPECT_NE(minutes.find(" # Minutes.                                                          |\nDATE"), std::string::npos)
+        << minutes;
+    EXPECT_TRUE(products::IagaChecker::checkFile(secondFile()).empty());
+}
+
 TEST_F(CollectorArchiveTest, LateValuesFillTheGapAndRepeatsChangeNothing) {
     ASSERT_TRUE(archive.message("impf/abc/pt1s/1/xyzs", payload(kDay + 10, {10, 11})));
     EXPECT_TRUE(same(xs(secondFile()), {kNaN, kNaN, kNaN, kNaN, kNaN, kNaN, kNaN, kNaN, kNaN, kNaN, 10, 11}));
@@ -175,11 +202,15 @@ TEST(StatusBoardTest, OneLinePerStationWithStateLastSecondAndLag) {
     EXPECT_TRUE(board.message("zuva/abc/status",
                               "{\"state\":\"recording\",\"lastSecond\":\"2026-03-14T10:20:41\",\"mqttBacklog\":0}"));
     EXPECT_TRUE(board.message("zuva/def/status", "{broken"));
+    EXPECT_TRUE(board.message("zuva/ghi/status", "{\"state\":\"waiting\",\"waitingFor\":\"port\",\"lastSecond\":null,"
+                                                 "\"clockOffsetExceeded\":true,\"mqttBacklog\":2}"));
     EXPECT_FALSE(board.message("impf/abc/pt1s/1/xyzs", "{}"));
     EXPECT_EQ(board.lines(UtcTime::parseIso("2026-03-14T10:20:44")->toEpoch()),
               (std::vector<std::string>{"abc  recording  last second 2026-03-14T10:20:41  lag 3 s  waiting 0 messages",
                                         "def  unreadable status (no valid JSON at byte 2: syntax error while parsing object key - invalid literal; "
                                         "last read: '{b'; expected string literal)",
+                                        "ghi  waiting for the port  no second recorded  waiting 2 messages  clock offset "
+                                        "beyond the limit",
                                         "xyz  offline  no second recorded"}));
 }
 

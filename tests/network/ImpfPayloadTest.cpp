@@ -12,6 +12,7 @@
 #include "network/ImpfTopic.h"
 #include "network/MessageBatcher.h"
 #include "network/UtcTime.h"
+#include "products/IagaFormat.h"
 
 namespace zuva::network {
 namespace {
@@ -81,6 +82,28 @@ TEST(ImpfPayloadTest, MinutePayloadWithMetadataIsExact) {
               "\"geomagneticFieldZ\":[3.00],\"name\":\"Alpha \\\"North\\\"\",\"institute\":\"Zuva\","
               "\"latitude\":47.5,\"longitude\":350.25,\"elevation\":612,\"sensorOrientation\":\"XYZ\","
               "\"dataIntervalType\":\"1-minute (00:15-01:45)\"}");
+}
+
+// The metadata say what the station's files say: the Data Interval Type record of the
+// interval, the unit's Digital Sampling and the comment records of that interval.
+TEST(ImpfPayloadTest, MetadataCarryTheFilesIntervalTypeSamplingAndComments) {
+    StationMetadata m;
+    m.digitalSampling = "0.00390625 second";
+    m.secondComments = {"filtered from the 64 Hz record", "F is not recorded"};
+    m.minuteComments = {"Gaussian"};
+    ImpfPayload p;
+    p.start = kT0;
+    p.x = p.y = p.z = {1.0};
+    EXPECT_EQ(p.compose(&m),
+              "{\"startDate\":\"2026-03-14T10:20:30\",\"geomagneticFieldX\":[1.00],\"geomagneticFieldY\":[1.00],"
+              "\"geomagneticFieldZ\":[1.00],\"sensorOrientation\":\"XYZ\",\"digitalSampling\":\"0.00390625 second\","
+              "\"dataIntervalType\":\"" + products::IagaFormat::intervalTypeText(Interval::Second) +
+                  "\",\"comments\":[\"filtered from the 64 Hz record\",\"F is not recorded\"]}");
+    EXPECT_EQ(products::IagaFormat::intervalTypeText(Interval::Second), "1-second");
+    p.interval = Interval::Minute;
+    p.start = kT0 - 30;
+    EXPECT_NE(p.compose(&m).find("\"dataIntervalType\":\"1-minute (00:15-01:45)\",\"comments\":[\"Gaussian\"]"),
+              std::string::npos);
 }
 
 TEST(ImpfPayloadTest, ParseReadsWhatComposeWrites) {

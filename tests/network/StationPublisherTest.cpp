@@ -49,7 +49,7 @@ protected:
                         const std::function<bool(const std::vector<std::string>&)>& done) {
         const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(60);
         while (std::chrono::steady_clock::now() < until) {
-            p.drainLog([&](const std::string& l) { lines.push_back(l); });
+            p.drainLog([&](const std::string& l, recording::Severity) { lines.push_back(l); });
             if (done(lines)) return true;
             std::this_thread::sleep_for(std::chrono::milliseconds(20));
         }
@@ -113,6 +113,8 @@ TEST_F(TlsBroker, PublishesValuesStatusAndLogOverTls) {
     feedSeconds(publisher, kT0, 12);
     publisher.valueReady(Interval::Minute, FieldValue{kT0 - 30, 1, 2, 3});
     publisher.logLine("14.03.2026 10:20:42: Start", kT0 + 12);
+    publisher.logLine("14.03.2026 10:20:43: ComPort lost: /dev/ttyUSB0 (system error 5); reconnecting", kT0 + 13,
+                      recording::Severity::Error);
     StationStatus status;
     status.time = kT0 + 12;
     status.recording = true;
@@ -129,7 +131,7 @@ TEST_F(TlsBroker, PublishesValuesStatusAndLogOverTls) {
             log += topic == "zuva/abc/log";
             state += topic == "zuva/abc/status";
         }
-        return data == 2 && minute == 1 && log == 1 && state == 1;
+        return data == 2 && minute == 1 && log == 2 && state == 1;
     }));
     std::vector<std::string> lines;
     ASSERT_TRUE(waitLog(publisher, lines, [](const auto& l) { return !l.empty(); }));
@@ -141,10 +143,9 @@ TEST_F(TlsBroker, PublishesValuesStatusAndLogOverTls) {
     }));
     const auto messages = subscriber.messages();
     EXPECT_EQ(secondsReceived(messages), range(kT0, 12));
+    std::vector<std::string> logged;
     for (const auto& [topic, payload] : messages) {
-        if (topic == "zuva/abc/log") {
-            EXPECT_EQ(payload, "14.03.2026 10:20:42: Start");
-        }
+        if (topic == "zuva/abc/log") logged.push_back(payload);
         if (topic == "impf/abc/pt1m/1/xyzs") {
             EXPECT_EQ(payload,
                       "{\"startDate\":\"2026-03-14T10:20\",\"geomagneticFieldX\":[1.00],\"geomagneticFieldY\":[2.00],"
@@ -161,6 +162,10 @@ TEST_F(TlsBroker, PublishesValuesStatusAndLogOverTls) {
             EXPECT_TRUE(json->member("counters")->isObject());
         }
     }
+    // Each log line with its severity in front, as on standard error.
+    EXPECT_EQ(logged, (std::vector<std::string>{
+                          "<6>14.03.2026 10:20:42: Start",
+                          "<3>14.03.2026 10:20:43: ComPort lost: /dev/ttyUSB0 (system error 5); reconnecting"}));
     EXPECT_EQ(publisher.pending(), 0u);
 }
 
@@ -170,7 +175,14 @@ TEST_F(TlsBroker, WrongPasswordGivesOneLineKeepsTheMessagesAndNeverShowsThePassw
     feedSeconds(publisher, kT0, 10);
     EXPECT_GE(countFailures(publisher, 3), 3u);
     std::vector<std::string> lines;
-    publisher.drainLog([&](const std::string& l) { lines.push_back(l); });
+    std::vector<recording::Severity> severities;
+    publisher.drainLog([&](const std::string& l, recording::Severity severity) {
+        lines.push_back(l);
+        severities.push_back(severity);
+    });
+    // A broker that refuses or cannot be trusted is for the operator to look at.
+    EXPECT_EQ(severities, std::vector<recording::Severity>{recording::Severity::Warning});
+    EXPECT_NE(publisher.trouble().find("broker 127.0.0.1:"), std::string::npos) << publisher.trouble();
     EXPECT_EQ(lines, (std::vector<std::string>{
                          "MQTT broker 127.0.0.1:" + std::to_string(broker_->port()) +
                          " refused the login of user abc: wrong user name or password, or not authorised; "
@@ -188,7 +200,14 @@ TEST_F(TlsBroker, UntrustedCertificateGivesOneLine) {
     feedSeconds(publisher, kT0, 5);
     EXPECT_GE(countFailures(publisher, 3), 3u);
     std::vector<std::string> lines;
-    publisher.drainLog([&](const std::string& l) { lines.push_back(l); });
+    std::vector<recording::Severity> severities;
+    publisher.drainLog([&](const std::string& l, recording::Severity severity) {
+        lines.push_back(l);
+        severities.push_back(severity);
+    });
+    // A broker that refuses or cannot be trusted is for the operator to look at.
+    EXPECT_EQ(severities, std::vector<recording::Severity>{recording::Severity::Warning});
+    EXPECT_NE(publisher.trouble().find("broker 127.0.0.1:"), std::string::npos) << publisher.trouble();
     EXPECT_EQ(lines, (std::vector<std::string>{
                          "MQTT broker 127.0.0.1:" + std::to_string(broker_->port()) +
                          " TLS handshake failed: the broker's certificate is not signed by the CA in " +
@@ -245,7 +264,12 @@ TEST_F(TlsBroker, MessagesLeftByAnEarlierRunGoOutFirst) {
     ASSERT_TRUE(subscriber.waitConnected());
     StationPublisher publisher(config());
     std::vector<std::string> lines;
-    publisher.drainLog([&](const std::string& l) { lines.push_back(l); });
+    std::vector<recording::Severity> severities;
+    publisher.drainLog([&](const std::string& l, recording::Severity severity) {
+        lines.push_back(l);
+        severities.push_back(severity);
+    });
+    EXPECT_EQ(severities, std::vector<recording::Severity>{recording::Severity::Info});
     EXPECT_EQ(lines, (std::vector<std::string>{"MQTT queue holds 2 unsent messages from an earlier run; they go out first"}));
     publisher.start();
     feedSeconds(publisher, kT0 + 7, 5);

@@ -80,7 +80,7 @@ protected:
             if (missing(s)) continue;
             builder.secondCompleted(second({2024, 6, 30}, s, filled(s) ? 3 : 0));
             if (s == sod(1, 0, 0)) builder.clockOffset(0.1);
-            if (s == sod(2, 0, 0)) builder.clockOffset(-1.5);
+            if (s == sod(2, 0, 0)) builder.clockOffset(-1.5, true);
             if (s == sod(3, 0, 0)) builder.clockOffset(0.3);
             if (s == sod(4, 0, 0)) builder.clockOffset(0.2);
         }
@@ -132,6 +132,7 @@ const std::string kDayText =
     "Period: 00:00:00 - 23:59:59\n"
     "Expected seconds: 86400\n"
     "Recorded seconds: 86298\n"
+    "Missing seconds: 102\n"
     "Completeness: 99.881 %\n"
     "Gaps: 4\n"
     "  00:00:00  5 s\n"
@@ -143,7 +144,7 @@ TEST_F(ConstructedDay, TheLiveReportIsExactAsTextJsonAndLogLine) {
     TempDir reports;
     fakes::RecordingLog log;
     DailyReportBuilder builder(log, {[this] { return counters; }, [] { return std::optional<double>(123.4); },
-                                     [&reports] { return reports.path.string(); }});
+                                     [&reports] { return reports.path.string(); }, "", 1.0});
     runLive(builder);
 
     const std::string dayFile = (reports.path / "20240630-report.txt").string();
@@ -152,23 +153,28 @@ TEST_F(ConstructedDay, TheLiveReportIsExactAsTextJsonAndLogLine) {
                             "10 frame errors, 0 port losses, 0 backlog events; " +
                                 (reports.path / "20240629-report.txt").string());
     EXPECT_EQ(log.lines[1], "Daily report 2024-06-30: 86298 of 86400 s recorded (99.881 %), 4 gaps, 3 s with filled "
-                            "samples, 7 frame errors, 1 port losses, 2 backlog events; " +
+                            "samples, 7 frame errors, 1 port losses, 2 backlog events, clock offset beyond the limit; " +
                                 dayFile);
     EXPECT_EQ(readFile(dayFile), kDayText +
                                      "Seconds with filled samples: 3\n"
+                                     "Samples filled: 9\n"
                                      "Frame errors: 7\n"
                                      "Port losses: 1\n"
                                      "Write-backlog events: 2\n"
                                      "Clock offset median (PC minus instrument): +0.150 s\n"
                                      "Clock offset extreme: -1.500 s\n"
+                                     "Clock offset limit: 1.000 s - EXCEEDED during the day: check the GPS and the "
+                                     "PC's time\n"
                                      "Disk days left: 123.4\n");
     EXPECT_EQ(readFile(reports.path / "20240630-report.json"),
               "{\n"
               "  \"date\": \"2024-06-30\",\n"
               "  \"periodStart\": \"00:00:00\",\n"
               "  \"periodEnd\": \"23:59:59\",\n"
+              "  \"dayOver\": true,\n"
               "  \"expectedSeconds\": 86400,\n"
               "  \"recordedSeconds\": 86298,\n"
+              "  \"missingSeconds\": 102,\n"
               "  \"completenessPercent\": 99.881,\n"
               "  \"gaps\": [\n"
               "    {\"start\": \"00:00:00\", \"seconds\": 5},\n"
@@ -176,12 +182,16 @@ TEST_F(ConstructedDay, TheLiveReportIsExactAsTextJsonAndLogLine) {
               "    {\"start\": \"18:30:00\", \"seconds\": 90},\n"
               "    {\"start\": \"23:59:58\", \"seconds\": 2}\n"
               "  ],\n"
+              "  \"gapsNotListed\": 0,\n"
               "  \"filledSeconds\": 3,\n"
+              "  \"samplesFilled\": 9,\n"
               "  \"frameErrors\": 7,\n"
               "  \"portLosses\": 1,\n"
               "  \"backlogEvents\": 2,\n"
               "  \"clockOffsetMedianSeconds\": 0.150,\n"
               "  \"clockOffsetExtremeSeconds\": -1.500,\n"
+              "  \"clockLimitSeconds\": 1.000,\n"
+              "  \"clockOffsetExceeded\": true,\n"
               "  \"diskDaysLeft\": 123.4\n"
               "}\n");
     ASSERT_TRUE(builder.lastReport().has_value());
@@ -217,7 +227,7 @@ TEST_F(ConstructedDay, ZuvaFileReportOfTheDataFilesGivesTheSameDay) {
     TempDir live, data;
     fakes::RecordingLog log;
     DailyReportBuilder builder(log, {[this] { return counters; }, [] { return std::optional<double>(123.4); },
-                                     [&live] { return live.path.string(); }});
+                                     [&live] { return live.path.string(); }, "", 1.0});
     runLive(builder);
     const std::vector<std::string> files = writeDataFiles(data.path);
     ASSERT_EQ(files.size(), 2u);
@@ -232,10 +242,12 @@ TEST_F(ConstructedDay, ZuvaFileReportOfTheDataFilesGivesTheSameDay) {
     EXPECT_EQ(readFile(err), "");
 
     const std::string unknown = "not in the data files";
-    const std::string fileDay = kDayText + "Seconds with filled samples: " + unknown + "\nFrame errors: " + unknown +
-                                "\nPort losses: " + unknown + "\nWrite-backlog events: " + unknown +
+    const std::string fileDay = kDayText + "Seconds with filled samples: " + unknown + "\nSamples filled: " + unknown +
+                                "\nFrame errors: " + unknown + "\nPort losses: " + unknown +
+                                "\nWrite-backlog events: " + unknown +
                                 "\nClock offset median (PC minus instrument): " + unknown +
-                                "\nClock offset extreme: " + unknown + "\nDisk days left: " + unknown + "\n";
+                                "\nClock offset extreme: " + unknown + "\nClock offset limit: " + unknown +
+                                "\nDisk days left: " + unknown + "\n";
     EXPECT_EQ(readFile(data.path / "20240630-report.txt"), fileDay);
     // What the data files can tell is the same as the live report's.
     const std::string liveText = readFile(live.path / "20240630-report.txt");
@@ -245,11 +257,13 @@ TEST_F(ConstructedDay, ZuvaFileReportOfTheDataFilesGivesTheSameDay) {
               "Period: 23:59:59 - 23:59:59\n"
               "Expected seconds: 1\n"
               "Recorded seconds: 1\n"
+              "Missing seconds: 0\n"
               "Completeness: 100.000 %\n"
               "Gaps: 0\n"
-              "Seconds with filled samples: " + unknown + "\nFrame errors: " + unknown + "\nPort losses: " + unknown +
-                  "\nWrite-backlog events: " + unknown + "\nClock offset median (PC minus instrument): " + unknown +
-                  "\nClock offset extreme: " + unknown + "\nDisk days left: " + unknown + "\n" + "Written: " +
+              "Seconds with filled samples: " + unknown + "\nSamples filled: " + unknown + "\nFrame errors: " + unknown +
+                  "\nPort losses: " + unknown + "\nWrite-backlog events: " + unknown +
+                  "\nClock offset median (PC minus instrument): " + unknown + "\nClock offset extreme: " + unknown +
+                  "\nClock offset limit: " + unknown + "\nDisk days left: " + unknown + "\n" + "Written: " +
                   (data.path / "20240629-report.txt").string() + ", " + (data.path / "20240629-report.json").string() +
                   "\n" + fileDay + "Written: " + (data.path / "20240630-report.txt").string() + ", " +
                   (data.path / "20240630-report.json").string() + "\n");

@@ -14,7 +14,7 @@ TEST(IagaStationHeader, TakesTheStationSectionAndFallsBackToThePosition) {
     station.latitude = 48.1175;
     station.dataType = "provisional";
     const PositionTexts position{"4807.0380N", "01131.0000W", "545.4"};
-    const IagaHeader h = IagaStationHeader::make(station, position, Interval::Minute);
+    const IagaHeader h = IagaStationHeader::make(station, position, Interval::Minute, 64);
     EXPECT_EQ(h.iagaCode, "ABC");
     EXPECT_EQ(h.stationName, "Abc Valley");
     EXPECT_EQ(h.source, "Zuva Institute");
@@ -25,15 +25,34 @@ TEST(IagaStationHeader, TakesTheStationSectionAndFallsBackToThePosition) {
     EXPECT_EQ(h.orientation, "XYZ");
     EXPECT_EQ(h.dataType, "provisional");
     EXPECT_EQ(h.intervalType, "1-minute (00:15-01:45)");
-    EXPECT_EQ(IagaStationHeader::make(station, position, Interval::Second).intervalType, "1-second");
+    EXPECT_EQ(IagaStationHeader::make(station, position, Interval::Second, 64).intervalType, "1-second");
 
     station.longitude = 11.5;
     station.elevation = 12.4;
-    const IagaHeader own = IagaStationHeader::make(station, {"", "", ""}, Interval::Second);
+    const IagaHeader own = IagaStationHeader::make(station, {"", "", ""}, Interval::Second, 64);
     EXPECT_EQ(own.longitude, "11.500");
     EXPECT_EQ(own.elevation, "12");
     station.latitude.reset();
-    EXPECT_EQ(IagaStationHeader::make(station, {"", "", ""}, Interval::Second).latitude, "");
+    EXPECT_EQ(IagaStationHeader::make(station, {"", "", ""}, Interval::Second, 64).latitude, "");
+}
+
+// Digital Sampling is the unit's own 256 Hz; the comment names the rate recorded,
+// from which the one-second values are filtered.
+TEST(IagaStationHeader, DigitalSamplingIsTheUnitsAndTheCommentNamesTheRecordedRate) {
+    settings::StationSettings station;
+    station.iagaCode = "ABC";
+    const IagaHeader at64 = IagaStationHeader::make(station, {}, Interval::Second, 64);
+    EXPECT_EQ(at64.digitalSampling, "0.00390625 second");
+    EXPECT_EQ(at64.comments,
+              (std::vector<std::string>{"One-second values centred on the UTC second, low-pass filtered from the 64 Hz "
+                                        "record (pass band DC to 0.2 Hz, 24 s wide).",
+                                        "F is not recorded (88888.00); 99999.00 marks a missing value."}));
+    EXPECT_EQ(IagaStationHeader::make(station, {}, Interval::Second, 4).comments.front().find("from the 4 Hz record") !=
+                  std::string::npos,
+              true);
+    EXPECT_NE(IagaStationHeader::make(station, {}, Interval::Second, 0).comments.front().find("from the recorded samples"),
+              std::string::npos);
+    EXPECT_EQ(IagaStationHeader::make(station, {}, Interval::Minute, 64).digitalSampling, "0.00390625 second");
 }
 
 TEST(IagaStationHeader, ReadsPositionTextsOrRefusesThem) {

@@ -84,15 +84,20 @@ TEST_F(EventLogTest, LaterRunsAppendToTheSameFile) {
 TEST_F(EventLogTest, LineObserversCanBeRemoved) {
     EventLog log(clock, dayMonthYear);
     std::vector<std::string> first, second;
-    const int a = log.addLineObserver([&first](const std::string& line) { first.push_back(line); });
-    const int b = log.addLineObserver([&second](const std::string& line) { second.push_back(line); });
+    std::vector<Severity> severities;
+    const int a = log.addLineObserver([&first](const std::string& line, Severity) { first.push_back(line); });
+    const int b = log.addLineObserver([&second, &severities](const std::string& line, Severity severity) {
+        second.push_back(line);
+        severities.push_back(severity);
+    });
     EXPECT_NE(a, b);
-    log.addlogfile("one");
+    log.addlogfile("one", Severity::Warning);
     log.removeLineObserver(a);
     log.addlogfile("two");
     log.removeLineObserver(a);  // twice: nothing more happens
     EXPECT_EQ(first, (std::vector<std::string>{"19.08.2009 13:45:01: one"}));
     EXPECT_EQ(second, (std::vector<std::string>{"19.08.2009 13:45:01: one", "19.08.2009 13:45:01: two"}));
+    EXPECT_EQ(severities, (std::vector<Severity>{Severity::Warning, Severity::Info}));
 }
 
 TEST_F(EventLogTest, ListKeepsTheTenNewestLinesNewestLast) {

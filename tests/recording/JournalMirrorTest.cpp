@@ -20,13 +20,25 @@ namespace fs = std::filesystem;
 
 using testing::readFile;
 
-TEST(JournalMirror, SeverityFollowsTheMessagePrefix) {
-    EXPECT_EQ(JournalMirror::severity("Error: ComPort not available!"), 3);
-    EXPECT_EQ(JournalMirror::severity("Error  SamplingRate=0!"), 3);
-    EXPECT_EQ(JournalMirror::severity("Warning: disk space for only 6.5 days of recording left in /srv"), 4);
-    EXPECT_EQ(JournalMirror::severity("ComPort detected: /dev/ttyUSB0"), 6);
-    EXPECT_EQ(JournalMirror::severity("Program is starting up."), 6);
-    EXPECT_EQ(JournalMirror::text("Remark\nwith a break", "x", EventLog::Delivery::Written), "<6>Remark with a break\n");
+// The severity is the one the writer gave, whatever the words: an "Error" that is
+// only a warning stays a warning, a loss without the word is an error.
+TEST(JournalMirror, SeverityIsTheWritersNotTheWordings) {
+    struct Case {
+        const char* message;
+        Severity severity;
+        const char* text;
+    };
+    const Case cases[] = {
+        {"ComPort lost: /dev/ttyUSB0 (system error 5); reconnecting", Severity::Error,
+         "<3>ComPort lost: /dev/ttyUSB0 (system error 5); reconnecting\n"},
+        {"Error  SamplingRate=0!", Severity::Warning, "<4>Error  SamplingRate=0!\n"},
+        {"MQTT broker b:1883 cannot connect: Connection refused", Severity::Warning,
+         "<4>MQTT broker b:1883 cannot connect: Connection refused\n"},
+        {"Warning: looks like one", Severity::Info, "<6>Warning: looks like one\n"},
+        {"Remark\nwith a break", Severity::Info, "<6>Remark with a break\n"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(JournalMirror::text(c.message, "x", c.severity, EventLog::Delivery::Written), c.text) << c.message;
 }
 
 class JournalMirrorLog : public ::testing::Test {
@@ -65,33 +77,36 @@ protected:
 TEST_F(JournalMirrorLog, EveryLineGoesToTheFileAndTheJournalAndMissedLinesAreGivenInFull) {
     EventLog log(clock, formats);
     JournalMirror journal(out_);
-    log.setMirror([&journal](const std::string& message, const std::string& line, EventLog::Delivery delivery) {
-        journal.write(message, line, delivery);
-    });
+    // A line logged before the journal is there (while the program is built) reaches it too.
+    log.addlogfile("Mqtt PasswordFile /etc/p refused: it is readable by other users", Severity::Warning);
+    log.setMirror([&journal](const std::string& message, const std::string& line, Severity severity,
+                             EventLog::Delivery delivery) { journal.write(message, line, severity, delivery); });
     log.addlogfile("Program is starting up.");
-    log.addlogfile("Error: ComPort not available!");
+    log.addlogfile("Error: ComPort not available!", Severity::Error);
     // The log file cannot be written: a directory stands in its place.
     fs::create_directory("zuva.log.moved");
     fs::rename("zuva.log", "zuva.log.moved/zuva.log");
     fs::create_directory("zuva.log");
     clock.advance(1000);
-    log.addlogfile("ComPort lost: /dev/ttyUSB0 (system error 5); reconnecting");
+    log.addlogfile("ComPort lost: /dev/ttyUSB0 (system error 5); reconnecting", Severity::Error);
     log.addlogfile("Stop = /srv/zuva/20240630102030.zuv");
     // Writable again.
     fs::remove("zuva.log");
     log.addlogfile("Exit program");
 
     EXPECT_EQ(mirrored(),
+              "<4>Mqtt PasswordFile /etc/p refused: it is readable by other users\n"
               "<6>Program is starting up.\n"
               "<3>Error: ComPort not available!\n"
               "<3>Error: the log file zuva.log cannot be written: Is a directory (I/O error 21)\n"
-              "<6>ComPort lost: /dev/ttyUSB0 (system error 5); reconnecting\n"
-              "<4>Not written to zuva.log: 30.06.2024 10:20:31: ComPort lost: /dev/ttyUSB0 (system error 5); "
+              "<3>ComPort lost: /dev/ttyUSB0 (system error 5); reconnecting\n"
+              "<3>Not written to zuva.log: 30.06.2024 10:20:31: ComPort lost: /dev/ttyUSB0 (system error 5); "
               "reconnecting\n"
               "<6>Stop = /srv/zuva/20240630102030.zuv\n"
               "<4>Not written to zuva.log: 30.06.2024 10:20:31: Stop = /srv/zuva/20240630102030.zuv\n"
               "<6>Exit program\n");
     EXPECT_EQ(readFile("zuva.log.moved/zuva.log"),
+              "30.06.2024 10:20:30: Mqtt PasswordFile /etc/p refused: it is readable by other users\r\n"
               "30.06.2024 10:20:30: Program is starting up.\r\n30.06.2024 10:20:30: Error: ComPort not available!\r\n");
     EXPECT_EQ(readFile("zuva.log"), "30.06.2024 10:20:31: Exit program\r\n");
 }

@@ -47,54 +47,121 @@ TEST(ClockOffsetWatch, InstrumentSecondsAreCountedFromTheCalendar) {
     EXPECT_EQ(ClockOffsetWatch::epochSeconds({2024, 2, 29}, {12, 34, 56}), 1709210096);
 }
 
-TEST(ClockOffsetWatch, LogsTheFirstOffsetThenOnlyMovesOfMoreThanASecondAndClockSteps) {
-    fakes::RecordingLog log;
-    double pc = 0;
-    ClockOffsetWatch watch(log, [&pc] { return pc; });
-    Seconds seconds;
-    std::vector<double> measured;
-    watch.setOnMeasured([&measured](double offset) { measured.push_back(offset); });
-    EXPECT_EQ(watch.offset(), std::nullopt);
-
-    // Each second completes 0.120 s after its end by the PC's clock.
-    for (int n = 0; n < 4; ++n) {
-        pc = Seconds::epoch(n) + 1.120;
+// A watch over the seconds of the fixture, each completed at a PC time the test sets.
+class ClockWatchRun {
+public:
+    explicit ClockWatchRun(double limit = 1.0) : watch(log, [this] { return pc; }, limit) {
+        watch.setOnMeasured([this](double offset) { measured.push_back(offset); });
+    }
+    // Second n completes `delay` seconds after its end by the PC's clock.
+    void second(std::int64_t n, double delay) { secondAt(n, Seconds::epoch(n) + 1.0 + delay); }
+    void secondAt(std::int64_t n, double pcTime) {
+        pc = pcTime;
         watch.secondCompleted(seconds.at(n));
     }
-    ASSERT_TRUE(watch.offset().has_value());
-    EXPECT_NEAR(*watch.offset(), 0.120, 1e-6);
-    EXPECT_EQ(log.lines, (Lines{"Clock offset: PC minus instrument +0.120 s"}));
 
-    // The PC clock drifts by 0.9 s: no line; by 1.2 s from the last logged: one line.
-    pc = Seconds::epoch(4) + 1.0 + 1.020;
-    watch.secondCompleted(seconds.at(4));
-    pc = Seconds::epoch(5) + 1.0 + 1.330;
-    watch.secondCompleted(seconds.at(5));
-    pc = Seconds::epoch(6) + 1.0 + 1.340;
-    watch.secondCompleted(seconds.at(6));
-    EXPECT_EQ(log.lines, (Lines{"Clock offset: PC minus instrument +0.120 s",
-                                "Warning: clock offset moved: PC minus instrument +1.330 s, was +0.120 s"}));
+    fakes::RecordingLog log;
+    double pc = 0;
+    ClockOffsetWatch watch;
+    Seconds seconds;
+    std::vector<double> measured;
+};
 
+TEST(ClockOffsetWatch, LogsTheFirstOffsetOfSecondsArrivingAsTheyHappen) {
+    ClockWatchRun run;
+    EXPECT_EQ(run.watch.offset(), std::nullopt);
+    for (int n = 0; n < 5; ++n) run.second(n, 0.120);
+    // The first second has nothing to be compared with: it is not measured.
+    EXPECT_EQ(run.measured.size(), 4u);
+    ASSERT_TRUE(run.watch.offset().has_value());
+    EXPECT_NEAR(*run.watch.offset(), 0.120, 1e-6);
+    EXPECT_EQ(run.log.lines, (Lines{"Clock offset: PC minus instrument +0.120 s"}));
+    EXPECT_EQ(run.log.severities, std::vector<recording::Severity>{recording::Severity::Info});
+    EXPECT_FALSE(run.watch.exceeded());
+}
+
+// The instrument is away for 26 s (the simulator killed and started again on the
+// PC's clock): the second cut off by the gap completes only when data come back,
+// 26 s late, and the instrument's time jumps across the gap. Neither is a step, a
+// warning or a measurement; the offset stays the true one.
+TEST(ClockOffsetWatch, APortGapIsNeitherAStepNorAnOffset) {
+    ClockWatchRun run;
+    for (int n = 0; n < 5; ++n) run.second(n, 0.001);
+    run.log.clear();
+    const std::size_t before = run.measured.size();
+    run.second(5, 0.001 + 26.0);  // the cut-off second, completed by the first frame after the gap
+    run.second(32, 0.004);        // the first second after the gap, one PC second later
+    EXPECT_EQ(run.measured.size(), before);
+    for (int n = 33; n < 38; ++n) run.second(n, 0.004);
+    EXPECT_TRUE(run.log.lines.empty()) << run.log.lines.front();
+    EXPECT_NEAR(*run.watch.offset(), 0.004, 1e-6);
+    for (const double offset : run.measured) EXPECT_LT(offset, 0.01);
+
+    // A port loss said by the port itself: the next second starts afresh too.
+    run.watch.interrupted();
+    run.second(60, 0.002);
+    run.second(61, 0.002);
+    EXPECT_TRUE(run.log.lines.empty()) << run.log.lines.front();
+}
+
+// Seconds read in a burst from a backlog (the PC was busy) are late by the backlog,
+// not by the clock: they are not measured until seconds arrive as they happen again.
+TEST(ClockOffsetWatch, ABacklogReadInABurstIsNotMeasured) {
+    ClockWatchRun run;
+    for (int n = 0; n < 3; ++n) run.second(n, 0.100);
+    const double resumed = Seconds::epoch(12) + 0.2;
+    for (int n = 3; n < 12; ++n) run.secondAt(n, resumed + 0.001 * n);  // nine seconds within 10 ms
+    for (int n = 12; n < 15; ++n) run.second(n, 0.100);
+    for (const double offset : run.measured) EXPECT_NEAR(offset, 0.100, 1e-6);
+    EXPECT_EQ(run.log.lines, (Lines{"Clock offset: PC minus instrument +0.100 s"}));
+}
+
+TEST(ClockOffsetWatch, AJumpBetweenSecondsArrivingASecondApartIsAStep) {
+    ClockWatchRun run(20.0);
+    for (int n = 0; n < 4; ++n) run.second(n, 0.120);
+    run.log.clear();
     // The instrument's clock jumps 10 s ahead while the PC sees one second pass.
-    log.clear();
-    pc += 1.0;
-    watch.secondCompleted(seconds.at(17));
-    EXPECT_EQ(log.lines, (Lines{"Warning: instrument clock stepped by +10 s at 2024 07 01 00 00 15"}));
-    EXPECT_NEAR(*watch.offset(), -8.660, 1e-6);
+    run.secondAt(14, run.pc + 1.0);
+    EXPECT_EQ(run.log.lines, (Lines{"Warning: instrument clock stepped by +10 s at 2024 07 01 00 00 12"}));
+    EXPECT_EQ(run.log.severities, std::vector<recording::Severity>{recording::Severity::Warning});
+    EXPECT_NEAR(*run.watch.offset(), -9.880, 1e-6);
+}
 
-    // A gap of the port (instrument and PC both move 30 s) is no step.
-    log.clear();
-    pc += 30.0;
-    watch.secondCompleted(seconds.at(47));
-    EXPECT_TRUE(log.lines.empty()) << log.lines.front();
+// An instrument clock hours off (16 h, as an unsynchronised unit may be) is warned of
+// once, after kConfirm measured seconds beyond the limit; back within, one line says so.
+TEST(ClockOffsetWatch, AnOffsetBeyondTheLimitIsWarnedOfOnceAndItsEndIsSaid) {
+    ClockWatchRun run;
+    const double off = -58864.135;
+    for (int n = 0; n < 10; ++n) run.second(n, off);
+    EXPECT_TRUE(run.watch.exceeded());
+    EXPECT_EQ(run.log.lines, (Lines{"Clock offset: PC minus instrument -58864.135 s",
+                                    "Warning: clock offset beyond the limit of 1.000 s: PC minus instrument "
+                                    "-58864.135 s"}));
+    EXPECT_EQ(run.log.severities,
+              (std::vector<recording::Severity>{recording::Severity::Info, recording::Severity::Warning}));
+    // One second back within the limit changes nothing; kConfirm of them do.
+    run.log.clear();
+    run.secondAt(100, Seconds::epoch(100) + 1.05);
+    run.secondAt(101, Seconds::epoch(101) + 1.05);
+    EXPECT_TRUE(run.log.lines.empty());
+    run.secondAt(102, Seconds::epoch(102) + 1.05);
+    run.secondAt(103, Seconds::epoch(103) + 1.05);
+    run.secondAt(104, Seconds::epoch(104) + 1.05);
+    EXPECT_FALSE(run.watch.exceeded());
+    EXPECT_EQ(run.log.lines, (Lines{"Clock offset within the limit of 1.000 s again: PC minus instrument +0.050 s"}));
+    EXPECT_EQ(run.log.severities, std::vector<recording::Severity>{recording::Severity::Info});
+}
 
-    // Seconds stamped with the PC clock are not measured.
-    const std::size_t count = measured.size();
-    auto stamped = seconds.at(48);
+TEST(ClockOffsetWatch, SecondsOnThePcClockAreNotMeasured) {
+    ClockWatchRun run;
+    for (int n = 0; n < 3; ++n) run.second(n, 0.1);
+    const std::size_t count = run.measured.size();
+    auto stamped = run.seconds.at(3);
     stamped.pcClock = true;
-    watch.secondCompleted(stamped);
-    EXPECT_EQ(measured.size(), count);
-    EXPECT_EQ(measured.size(), 9u);
+    run.pc = Seconds::epoch(3) + 1.1;
+    run.watch.secondCompleted(stamped);
+    run.second(4, 0.1);  // the first after a PC-stamped second is not compared with it
+    EXPECT_EQ(run.measured.size(), count);
 }
 
 TEST(ClockOffsetWatch, OffsetTextHasSignAndMilliseconds) {
@@ -141,6 +208,8 @@ TEST(DiskSpaceWatch, LogsTheDaysLeftAtStartAndWarnsOnceBelowSevenDays) {
     EXPECT_EQ(watch.daysLeft(), std::nullopt);
     EXPECT_EQ(log.lines.size(), 4u);
     EXPECT_EQ(log.lines.back(), "Error: free disk space not readable for /srv/zuva/site");
+    EXPECT_EQ(log.severityOf("Warning: disk space"), recording::Severity::Warning);
+    EXPECT_EQ(log.severityOf("Disk space: "), recording::Severity::Info);
 }
 
 TEST(DiskSpaceWatch, ChecksEveryHourOfSecondsAtTheirRate) {

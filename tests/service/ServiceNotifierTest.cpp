@@ -118,8 +118,10 @@ class StatusLine : public ::testing::TestWithParam<StatusCase> {};
 
 TEST_P(StatusLine, SaysWhatTheStationDoes) { EXPECT_EQ(ServiceHeartbeat::statusLine(GetParam().state), GetParam().line); }
 
-StationState state(bool waitPort, bool waitDir, bool lost, bool running, const char* last, std::size_t backlog) {
+StationState state(bool waitPort, bool waitDir, bool lost, bool running, const char* last, std::size_t backlog,
+                   const char* publishing = "") {
     StationState s;
+    s.publishing = publishing;
     s.waitingForPort = waitPort;
     s.waitingForDirectory = waitDir;
     s.portLost = lost;
@@ -146,7 +148,14 @@ INSTANTIATE_TEST_SUITE_P(
         StatusCase{"PortLost", state(false, false, true, true, "2024-06-30 10:20:30", 0),
                    "Port lost, reconnecting: /dev/serial/by-id/usb-FTDI_X-if00-port0; last second 2024-06-30 "
                    "10:20:30; backlog 0 s"},
-        StatusCase{"Idle", state(false, false, false, false, "", 0), "Not recording; last second none; backlog 0 s"}),
+        StatusCase{"Idle", state(false, false, false, false, "", 0), "Not recording; last second none; backlog 0 s"},
+        StatusCase{"RecordingWithoutPublishing",
+                   state(false, false, false, true, "2024-06-30 10:20:30", 0,
+                         "Mqtt PasswordFile /etc/zuva/mqtt.pass refused: it is readable by other users"),
+                   "Recording; last second 2024-06-30 10:20:30; backlog 0 s; MQTT: Mqtt PasswordFile "
+                   "/etc/zuva/mqtt.pass refused: it is readable by other users"},
+        StatusCase{"WaitingWhileTheBrokerIsAway", state(true, false, false, false, "", 0, "broker b:8883 cannot connect"),
+                   "Waiting for the port /dev/serial/by-id/usb-FTDI_X-if00-port0; MQTT: broker b:8883 cannot connect"}),
     [](const ::testing::TestParamInfo<StatusCase>& row) { return std::string(row.param.name); });
 
 TEST(ServiceHeartbeat, SendsStatusOnChangeAndWatchdogOnlyWhileTheGateAllows) {

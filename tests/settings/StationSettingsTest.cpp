@@ -24,7 +24,7 @@ TEST(StationSettings, ReadsEveryKeyOfTheSection) {
     const StationSettings s = readFrom(
         "IagaCode=abc\nName=Alpha Base\nInstitute=Geo Survey\nLatitude=47.5\nLongitude=348.25\nElevation=-12\n"
         "Orientation=HDZ\nDataType=Provisional\nIagaOutput=yes\nImagCdfOutput=Yes\nImagCdfGzip=YES\n"
-        "TermsOfUse=CC-BY 4.0\n",
+        "TermsOfUse=CC-BY 4.0\nClockLimit=2.5\n",
         problems);
     EXPECT_TRUE(problems.empty());
     EXPECT_EQ(s.iagaCode, "ABC");
@@ -40,6 +40,7 @@ TEST(StationSettings, ReadsEveryKeyOfTheSection) {
     EXPECT_TRUE(s.imagCdfOutput);
     EXPECT_TRUE(s.imagCdfGzip);
     EXPECT_EQ(s.termsOfUse, "CC-BY 4.0");
+    EXPECT_EQ(s.clockLimit, 2.5);
 }
 
 TEST(StationSettings, AnEmptySectionGivesTheDefaults) {
@@ -57,12 +58,13 @@ TEST(StationSettings, AnEmptySectionGivesTheDefaults) {
     EXPECT_FALSE(s.imagCdfOutput);
     EXPECT_FALSE(s.imagCdfGzip);
     EXPECT_EQ(s.termsOfUse, "");
+    EXPECT_EQ(s.clockLimit, 1.0);
 }
 
 TEST(StationSettings, ValuesThatCannotBeTakenAreNamed) {
     std::vector<std::string> problems;
     const StationSettings s =
-        readFrom("IagaCode=AB1\nLatitude=91\nLongitude=-5\nElevation=high\nDataType=final\n", problems);
+        readFrom("IagaCode=AB1\nLatitude=91\nLongitude=-5\nElevation=high\nDataType=final\nClockLimit=0\n", problems);
     EXPECT_EQ(s.iagaCode, "");
     EXPECT_FALSE(s.latitude.has_value());
     EXPECT_FALSE(s.longitude.has_value());
@@ -76,7 +78,9 @@ TEST(StationSettings, ValuesThatCannotBeTakenAreNamed) {
                   "Station setting Elevation=high not taken: a number from -12000 to 9000 is needed",
                   "Station setting DataType=final not taken: variation, provisional, quasi-definitive or "
                   "definitive is needed",
+                  "Station setting ClockLimit=0 not taken: seconds above 0 and up to 86400 are needed; 1 s is used",
               }));
+    EXPECT_EQ(s.clockLimit, 1.0);
 }
 
 }  // namespace

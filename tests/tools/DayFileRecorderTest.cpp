@@ -27,7 +27,7 @@ using sim::DayFileRecorder;
 using sim::DayFileRequest;
 
 struct CollectedLog final : recording::LogSink {
-    void addlogfile(const std::string& message) override { lines.push_back(message); }
+    void addlogfile(const std::string& message, recording::Severity) override { lines.push_back(message); }
     std::vector<std::string> lines;
 };
 

@@ -83,7 +83,7 @@ private:
 
 class CollectedLog final : public recording::LogSink {
 public:
-    void addlogfile(const std::string& message) override { lines.push_back(message); }
+    void addlogfile(const std::string& message, recording::Severity) override { lines.push_back(message); }
     std::vector<std::string> lines;
 };
 

@@ -26,6 +26,7 @@
 #include "network/Collector.h"
 #include "network/CollectorSettings.h"
 #include "network/MqttConnection.h"
+#include "network/RetainedMessagesWait.h"
 #include "network/StatusBoard.h"
 #include "zuva/ZuvaVersion.h"
 #include "settings/SettingsFileAccess.h"
@@ -57,22 +58,21 @@ void logLine(const std::string& line) {
     std::fflush(stderr);
 }
 
-// Gathers the retained status messages: they come right after the subscription.
+// Gathers the retained status messages: they come right after the broker has
+// acknowledged the subscription.
 class StatusReader final : private zuva::network::MqttConnection::Handler {
 public:
     explicit StatusReader(const zuva::network::CollectorSettings& s) : connection_(options(s), *this) {}
 
-    // True when the broker answered; the board then holds what it had.
+    // True when the broker answered within `limit`; the board then holds what it had.
     bool read(std::chrono::seconds limit) {
         connection_.start();
         std::unique_lock<std::mutex> lock(mutex_);
         const auto until = std::chrono::steady_clock::now() + limit;
-        // Once connected, a second without a new status ends the wait.
-        while (std::chrono::steady_clock::now() < until) {
-            if (connectedAt_ && std::chrono::steady_clock::now() - lastMessage_ > std::chrono::seconds(1)) break;
-            changed_.wait_for(lock, std::chrono::milliseconds(100));
+        while (std::chrono::steady_clock::now() < until && !wait_.done(std::chrono::steady_clock::now())) {
+            changed_.wait_for(lock, std::chrono::milliseconds(20));
         }
-        const bool answered = connectedAt_;
+        const bool answered = wait_.isSubscribed();
         lock.unlock();
         connection_.stop();
         return answered;
@@ -92,10 +92,11 @@ private:
         o.subscriptions = {zuva::network::CollectorSettings::kStatusTopic};
         return o;
     }
-    void connected() override {
+    void connected() override {}
+    void subscribed() override {
         std::lock_guard<std::mutex> lock(mutex_);
-        connectedAt_ = true;
-        lastMessage_ = std::chrono::steady_clock::now();
+        wait_.subscribed(std::chrono::steady_clock::now());
+        changed_.notify_all();
     }
     void connectionFailed(zuva::network::MqttConnection::Failure, const std::string& reason) override {
         std::lock_guard<std::mutex> lock(mutex_);
@@ -105,15 +106,14 @@ private:
     void message(const std::string& topic, const std::string& payload) override {
         std::lock_guard<std::mutex> lock(mutex_);
         board_.message(topic, payload);
-        lastMessage_ = std::chrono::steady_clock::now();
+        wait_.message(std::chrono::steady_clock::now());
         changed_.notify_all();
     }
     void idle() override {}
 
     std::mutex mutex_;
     std::condition_variable changed_;
-    bool connectedAt_ = false;
-    std::chrono::steady_clock::time_point lastMessage_{};
+    zuva::network::RetainedMessagesWait wait_;
     zuva::network::StatusBoard board_;
     std::string failure_;
     zuva::network::MqttConnection connection_;
@@ -166,6 +166,7 @@ int main(int argc, char** argv) {
 
     if (status) {
         StatusReader reader(settings);
+        // The connection itself may take a while (DNS, TLS); the statuses then come at once.
         if (!reader.read(std::chrono::seconds(20))) {
             std::fprintf(stderr, "zuva-collect: MQTT broker %s %s\n", settings.mqtt.endpoint().c_str(),
                          reader.failure().empty() ? "did not answer" : reader.failure().c_str());

@@ -2,6 +2,7 @@
 
 #include "tools/zuva-file/StopSignal.h"
 
+#include <algorithm>
 #include <cctype>
 #include <cstdio>
 #include <cstring>
@@ -18,6 +19,7 @@
 #include "recording/IoError.h"
 #include "recording/LogSink.h"
 #include "recording/PosixFile.h"
+#include "recording/UtcCalendar.h"
 
 namespace zuva::tools {
 
@@ -25,7 +27,7 @@ namespace {
 
 class StderrLog final : public recording::LogSink {
 public:
-    void addlogfile(const std::string& message) override { std::fprintf(stderr, "log: %s\n", message.c_str()); }
+    void addlogfile(const std::string& message, recording::Severity) override { std::fprintf(stderr, "log: %s\n", message.c_str()); }
 };
 
 struct DateKey {
@@ -72,7 +74,8 @@ std::string directoryOf(const std::string& path) {
 
 }  // namespace
 
-int runReport(const std::vector<std::string>& files) {
+int runReport(const std::vector<std::string>& files, std::int64_t now) {
+    const std::int64_t today = recording::UtcCalendar::dayStart(now);
     StderrLog log;
     std::map<DateKey, Day> days;
     for (const std::string& file : files) {
@@ -118,6 +121,11 @@ int runReport(const std::vector<std::string>& files) {
         report.date = day.coverage->date();
         report.periodStart = first && day.coverage->first() ? *day.coverage->first() : 0;
         first = false;
+        // The day under way counts up to now, not the rest of it that has not come.
+        if (recording::UtcCalendar::daysFromCivil(key.year, key.month, key.day) * 86400 == today) {
+            report.periodEnd = std::max(report.periodStart, static_cast<int>(now - today));
+            report.dayOver = false;
+        }
         day.coverage->fill(report);
         const auto written = products::DailyReportFiles::write(report, day.directory);
         std::fputs(products::DailyReportText::text(report).c_str(), stdout);

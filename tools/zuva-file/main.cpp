@@ -12,6 +12,7 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <ctime>
 #include <exception>
 #include <string>
 #include <utility>
@@ -42,7 +43,7 @@ constexpr int kBadData = 3;
 // The event-log lines of the readers go to standard error.
 class StderrLog final : public LogSink {
 public:
-    void addlogfile(const std::string& message) override { std::fprintf(stderr, "log: %s\n", message.c_str()); }
+    void addlogfile(const std::string& message, zuva::recording::Severity) override { std::fprintf(stderr, "log: %s\n", message.c_str()); }
 };
 
 std::string timeText(int secondOfDay) {
@@ -187,7 +188,7 @@ int main(int argc, char** argv) {
         std::printf("zuva-file %s\n", zuva::kVersion);
         return kOk;
     }
-    if (argc >= 3 && std::string(argv[1]) == "report") return zuva::tools::runReport({argv + 2, argv + argc});
+    if (argc >= 3 && std::string(argv[1]) == "report") return zuva::tools::runReport({argv + 2, argv + argc}, static_cast<std::int64_t>(std::time(nullptr)));
     if (argc >= 2 && std::string(argv[1]) == "iaga") return zuva::tools::iagaCommand(argc - 1, argv + 1);
     if (argc >= 2 && std::string(argv[1]) == "imagcdf") return zuva::tools::imagCdfCommand(argc - 1, argv + 1);
     if (argc != 3) {

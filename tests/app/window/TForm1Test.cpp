@@ -25,6 +25,8 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <optional>
+#include <cmath>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -223,14 +225,26 @@ private slots:
         QVERIFY(form->health().disk().daysLeft().has_value());
         answerTheStartUpGpsRequest();
         QTest::mouseClick(form->SpeedButton2, Qt::LeftButton);
-        sendSecondsAtLinePace(3);
-        waitForChartPoints(64);
-        // 2009-08-19 12:00:03 ended more than 17 years before this test ran.
+        // One second each second, as an instrument sends them: the clock watch measures
+        // only seconds that arrive as they happen, from the second recorded one on.
+        for (int s = 0; s < 5; ++s) {
+            if (s > 0) QTest::qWait(1000);
+            sendSecondsAtLinePace(1, s);
+        }
+        waitForChartPoints(3 * 64);  // seconds 2, 3 and 4 are recorded
+        // 2009-08-19 12:00:04 ended more than 17 years before this test ran.
         const auto offset = form->health().clockOffset().offset();
         QVERIFY(offset.has_value());
         QVERIFY2(*offset > 17 * 365.0 * 86400.0, qPrintable(QString::number(*offset)));
-        QVERIFY(lastLogLinesContain("Clock offset: PC minus instrument " +
-                                    zuva::service::ClockOffsetWatch::offsetText(*offset)));
+        // The first measurement is logged; the last one lies within the pace's jitter of it.
+        const std::string prefix = "Clock offset: PC minus instrument +";
+        std::optional<double> logged;
+        for (const auto& line : form->core().eventLog().lines()) {
+            const auto at = line.find(prefix);
+            if (at != std::string::npos) logged = std::stod(line.substr(at + prefix.size()));
+        }
+        QVERIFY(logged.has_value());
+        QVERIFY2(std::fabs(*logged - *offset) < 2.0, qPrintable(QString::number(*logged - *offset)));
         QTest::mouseClick(form->SpeedButton3, Qt::LeftButton);
     }
 
