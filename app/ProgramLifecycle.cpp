@@ -24,14 +24,14 @@ void ProgramLifecycle::startUp() {
     // (control word "00000100", gain 1, no run, no position texts).
     if (s_.raisePriority) s_.raisePriority();
     s_.log.addlogfile("Program is starting up.");
-    if (const auto warning = settings::SettingsFileAccess::othersMayWrite(s_.settings.path())) s_.log.addlogfile(*warning);
+    if (const auto warning = settings::SettingsFileAccess::othersMayWrite(s_.settings.path())) s_.log.addlogfile(*warning, recording::Severity::Warning);
     s_.timer.stop();
     const std::string storedPort = settings::ComPortSetting::load(s_.settings);
     try {
         s_.port.DetectComPort(
             storedPort, [this] { readGain(); }, [this] { s_.acquisition.controlWord().ComboBox3Change(gainIndex_); });
     } catch (const std::exception& e) {
-        s_.log.addlogfile(std::string("Error: ") + e.what());
+        s_.log.addlogfile(std::string("Error: ") + e.what(), recording::Severity::Error);
         report(e.what());
         // Found but not opened (in use by another program): tried again every second,
         // and the start-up goes on from there once it opens.
@@ -154,7 +154,7 @@ void ProgramLifecycle::finishWait() {
             try {
                 s_.run.Button1Click();
             } catch (const std::exception& e) {
-                s_.log.addlogfile(std::string("Error: ") + e.what());
+                s_.log.addlogfile(std::string("Error: ") + e.what(), recording::Severity::Error);
                 report(e.what());
             }
             break;
@@ -164,7 +164,7 @@ void ProgramLifecycle::finishWait() {
             try {
                 s_.acquisition.controlWord().SpeedButton1Click();
             } catch (const std::exception& e) {
-                s_.log.addlogfile(std::string("Error: ") + e.what());
+                s_.log.addlogfile(std::string("Error: ") + e.what(), recording::Severity::Error);
                 report(e.what());
             }
             break;

@@ -54,7 +54,8 @@ std::unique_ptr<StationPublishing> StationPublishing::fromSettings(const Service
         services.log.addlogfile("MQTT publishing to " + config.mqtt.endpoint() + " is off: the queue folder " +
                                 config.queueDirectory + " is " +
                                 (S_ISLNK(st.st_mode) ? "a symbolic link, which is not followed" : "no folder") +
-                                "; remove it or put a folder there");
+                                "; remove it or put a folder there",
+                                recording::Severity::Warning);
         return nullptr;
     }
     // A refused password keeps the broker uncontacted; the messages wait in the queue.

@@ -127,12 +127,14 @@ TForm1::TForm1(const std::string& settingsPath, QWidget* parent) : QMainWindow(p
         ProgressBar1->setValue(block.percent);
     };
     listener.finished = [this](const std::string& failure) {
-        if (!failure.empty()) core_->eventLog().addlogfile("Loading stopped: " + failure);
+        if (!failure.empty()) core_->eventLog().addlogfile("Loading stopped: " + failure, recording::Severity::Warning);
         viewer_->resetView();
         viewer_->refreshNow();
         ProgressBar1->setValue(0);
     };
-    listener.log = [this](const std::string& line) { core_->eventLog().addlogfile(line); };
+    listener.log = [this](const std::string& line, recording::Severity severity) {
+        core_->eventLog().addlogfile(line, severity);
+    };
     loader_ = std::make_unique<display::viewer::ViewerLoader>(
         [this](std::function<void()> task) { QMetaObject::invokeMethod(this, std::move(task), Qt::QueuedConnection); },
         std::move(listener));
@@ -321,7 +323,7 @@ void TForm1::guarded(const std::function<void()>& action) {
         action();
     } catch (const std::exception& e) {
         // What the box says stays in the event log too.
-        core_->eventLog().addlogfile(std::string("Error: ") + e.what());
+        core_->eventLog().addlogfile(std::string("Error: ") + e.what(), recording::Severity::Error);
         settings::ErrorBox::show(this, qs(e.what()));
     }
 }
@@ -486,7 +488,7 @@ void TForm1::closeEvent(QCloseEvent* event) {
                                     isOn() ? (isMaximized() ? normalGeometry().height() : height())
                                            : kHeightVisualizationOn);
         } catch (const std::exception& e) {
-            core_->eventLog().addlogfile(std::string("Window placement not saved: ") + e.what());
+            core_->eventLog().addlogfile(std::string("Window placement not saved: ") + e.what(), recording::Severity::Warning);
         }
     }
     event->accept();

@@ -120,7 +120,7 @@ public:
 // Takes the lines of a header read only to learn why it was refused.
 class SilentLog final : public recording::LogSink {
 public:
-    void addlogfile(const std::string&) override {}
+    void addlogfile(const std::string&, recording::Severity) override {}
 };
 
 void writeWhole(const std::string& path, const std::string& text) {

@@ -53,12 +53,13 @@ IagaProducts::IagaProducts(const Services& services, const settings::StationSett
         const auto now = services.now ? services.now : [] { return static_cast<std::int64_t>(std::time(nullptr)); };
         std::string warning;
         const cdf::LeapSecondTable& leaps = cdf::LeapSecondTable::system(now(), warning);
-        if (!warning.empty()) services.log.addlogfile(warning);
+        if (!warning.empty()) services.log.addlogfile(warning, recording::Severity::Warning);
         imagCdf_ = std::make_unique<ImagCdfDayFiles>(ImagCdfDayFiles::Services{services.log, services.position, now},
                                                      station, std::string(), leaps);
         chain_.addListener(*imagCdf_, "ImagCDF files");
     } else if (station.imagCdfOutput) {
-        services.log.addlogfile("ImagCDF files are not written: the section \"Station\" sets no IagaCode");
+        services.log.addlogfile("ImagCDF files are not written: the section \"Station\" sets no IagaCode",
+                                recording::Severity::Warning);
     }
 }
 

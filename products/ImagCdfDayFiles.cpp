@@ -64,7 +64,8 @@ ImagCdfDayFiles::Day& ImagCdfDayFiles::dayOf(std::int64_t day) {
     mergeEarlier(days_.back());
     while (days_.size() > kMaxWaitingDays + 1) {
         services_.log.addlogfile("ImagCDF file " + pathOf(days_.front().day, Interval::Second) +
-                                 " is given up: it could not be written and too many days wait");
+                                 " is given up: it could not be written and too many days wait",
+                                 recording::Severity::Error);
         days_.pop_front();
     }
     // Days written are dropped; only those that failed stay before the current one.
@@ -102,10 +103,12 @@ void ImagCdfDayFiles::mergeEarlier(Day& d) {
         std::string aside = path + ".old";
         for (int n = 2; recording::pathExists(aside); ++n) aside = path + ".old" + std::to_string(n);
         if (std::rename(path.c_str(), aside.c_str()) == 0)
-            services_.log.addlogfile("ImagCDF file " + path + " does not fit this station's data (" + why + "); moved to " + aside);
+            services_.log.addlogfile("ImagCDF file " + path + " does not fit this station's data (" + why + "); moved to " + aside,
+                                     recording::Severity::Warning);
         else
             services_.log.addlogfile("ImagCDF file " + path + " does not fit this station's data (" + why +
-                                     ") and cannot be moved aside (" + std::strerror(errno) + "); it will be replaced");
+                                     ") and cannot be moved aside (" + std::strerror(errno) + "); it will be replaced",
+                                     recording::Severity::Error);
     }
 }
 
@@ -172,7 +175,8 @@ bool ImagCdfDayFiles::write(Day& d) {
         if (!why.empty()) {
             if (!d.failing)
                 services_.log.addlogfile("ImagCDF file " + path + ": cannot be written (" + why +
-                                         "); the day's values are kept and tried again");
+                                         "); the day's values are kept and tried again",
+                                         recording::Severity::Error);
             d.failing = true;
             return false;
         }

@@ -64,7 +64,8 @@ ViewerExport::Outcome ViewerExport::run(const std::string& path, double sensitiv
     } catch (const recording::IoError& e) {
         outcome.boxText = failureText(e.code(), outputName);
         log_.addlogfile("Export stopped: I/O error " + std::to_string(e.code()) + ": " + std::strerror(e.code()) +
-                        ": " + outputName);
+                        ": " + outputName,
+                        recording::Severity::Error);
     } catch (const std::exception& e) {
         outcome.boxText = e.what();
     }

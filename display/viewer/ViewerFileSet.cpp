@@ -74,7 +74,7 @@ ViewerFileSet::Opened ViewerFileSet::open(const std::vector<std::string>& names,
             r.day = dayOf(r.file.header);
             read.push_back(std::move(r));
         } catch (const std::exception& e) {
-            log_.addlogfile("Cannot open file: " + path + ": " + e.what());
+            log_.addlogfile("Cannot open file: " + path + ": " + e.what(), recording::Severity::Warning);
             if (files.size() == 1) result.errorText = recording::dataFileNotFoundMessage(path);
         }
     }

@@ -30,11 +30,12 @@ namespace {
 // The reader's log lines, handed to the main thread.
 class PostingLog final : public recording::LogSink {
 public:
-    explicit PostingLog(std::function<void(const std::string&)> forward) : forward_(std::move(forward)) {}
-    void addlogfile(const std::string& message) override { forward_(message); }
+    explicit PostingLog(std::function<void(const std::string&, recording::Severity)> forward)
+        : forward_(std::move(forward)) {}
+    void addlogfile(const std::string& message, recording::Severity severity) override { forward_(message, severity); }
 
 private:
-    std::function<void(const std::string&)> forward_;
+    std::function<void(const std::string&, recording::Severity)> forward_;
 };
 
 }  // namespace
@@ -76,9 +77,9 @@ void ViewerLoader::run(std::vector<ViewerFile> files, std::uint64_t generation) 
     const std::shared_ptr<Shared> shared = shared_;
     const Post post = post_;
     const Listener listener = listener_;
-    PostingLog log([&](const std::string& line) {
-        post([shared, listener, generation, line] {
-            if (shared->generation == generation && listener.log) listener.log(line);
+    PostingLog log([&](const std::string& line, recording::Severity severity) {
+        post([shared, listener, generation, line, severity] {
+            if (shared->generation == generation && listener.log) listener.log(line, severity);
         });
     });
     struct Consumer final : recording::RecordBlockConsumer {

@@ -6,6 +6,8 @@
 #include <thread>
 #include <vector>
 
+#include "recording/Severity.h"
+
 #include "display/viewer/ViewerFile.h"
 
 namespace zuva::display::viewer {
@@ -36,7 +38,7 @@ public:
         // The load has ended; failure names the files that could not be read ("" for none).
         std::function<void(const std::string& failure)> finished;
         // A line of the record reader for the event log (main thread).
-        std::function<void(const std::string&)> log;
+        std::function<void(const std::string&, recording::Severity)> log;
     };
 
     ViewerLoader(Post post, Listener listener);

@@ -65,7 +65,7 @@ struct Received {
             percents.push_back(b.percent);
         };
         l.finished = [this](const std::string& failure) { finished.push_back(failure); };
-        l.log = [this](const std::string& line) { log.push_back(line); };
+        l.log = [this](const std::string& line, recording::Severity) { log.push_back(line); };
         return l;
     }
 };
