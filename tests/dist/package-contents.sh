@@ -38,7 +38,8 @@ expect_files zuva-logger /usr/bin/zuva-logger /usr/share/applications/zuva-logge
   /usr/share/icons/hicolor/scalable/apps/zuva-logger.svg /usr/share/doc/zuva-logger/user-guide.md \
   /usr/share/man/man1/zuva-logger.1.gz /usr/share/doc/zuva-logger/copyright
 expect_files zuva-collect /usr/bin/zuva-collect /lib/systemd/system/zuva-collect.service \
-  /usr/lib/sysusers.d/zuva-collect.conf /usr/share/man/man1/zuva-collect.1.gz
+  /usr/lib/sysusers.d/zuva-collect.conf /usr/share/man/man1/zuva-collect.1.gz \
+  /usr/bin/zuva-web /lib/systemd/system/zuva-web.service /usr/share/man/man1/zuva-web.1.gz
 expect_files zuva-sim /usr/bin/zuva-sim /usr/share/man/man1/zuva-sim.1.gz
 
 # zuva-station: QtCore at most, no Gui, Widgets, X11, OpenGL or font library.
