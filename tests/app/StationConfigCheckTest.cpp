@@ -6,6 +6,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cctype>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -78,7 +79,8 @@ protected:
     std::string goodText() const {
         return "[Config]\nComPort=" + port.name() + "\nGain=1\nsensitivity=2,393E-5\nSamplingRate=8\nStart=Yes\n"
                "OutputDirectory=" + data.string() + "\n\n[Station]\nIagaCode=abc\nName=Test\nLatitude=52.1\n"
-               "Longitude=13.5\nElevation=80\nDataType=variation\nIagaOutput=Yes\n\n[Mqtt]\nHost=127.0.0.1\n"
+               "Longitude=13.5\nElevation=80\nDataType=variation\nIagaOutput=Yes\n"
+               "ImagCdfOutput=Yes\nImagCdfGzip=Yes\nTermsOfUse=CC BY 4.0\n\n[Mqtt]\nHost=127.0.0.1\n"
                "Port=8883\nUsername=station\nPasswordFile=" + password.string() + "\nCaFile=" + ca.string() +
                "\nLevel=2\nSecondsPerMessage=10\nQueueDays=7\n\n[TForm1]\nLeft=1\nTop=2\nWidth=843\nHeight=722\n"
                "Maximized=0\n";
@@ -108,6 +110,26 @@ protected:
 
 TEST_F(StationConfigCheckTest, AGoodFileHasNoFinding) {
     EXPECT_EQ(check(goodText()), std::vector<std::string>{});
+}
+
+// The packaged example comments every key out; each one, once set, is a key the
+// check knows in its section.
+TEST_F(StationConfigCheckTest, EveryKeyOfTheExampleSettingsIsKnown) {
+    std::istringstream example(readFile(ZUVA_SOURCE_DIR "/dist/station/example.ini"));
+    std::string text, line;
+    int keys = 0;
+    while (std::getline(example, line)) {
+        const auto equals = line.find('=');
+        const bool key = line.size() > 1 && line[0] == ';' && std::isalpha(static_cast<unsigned char>(line[1])) &&
+                         equals != std::string::npos && line.find(' ') > equals;
+        if (key) ++keys;
+        text += (key ? line.substr(1) : line) + "\n";
+    }
+    EXPECT_GE(keys, 28);
+    for (const std::string& finding : check(text)) {
+        EXPECT_EQ(finding.find("unknown"), std::string::npos) << finding;
+        EXPECT_EQ(finding.find("given a second time"), std::string::npos) << finding;
+    }
 }
 
 struct FileFault {

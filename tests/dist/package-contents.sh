@@ -70,7 +70,7 @@ grep -qx "/etc/zuva-station/example.ini" "$control/conffiles" || fail "example.i
 example=$(mktemp)
 dpkg-deb --fsys-tarfile "$station" | tar -xO ./etc/zuva-station/example.ini > "$example"
 for key in ComPort Gain sensitivity SamplingRate Start OutputDirectory IagaCode Name Institute Latitude Longitude \
-           Elevation Orientation DataType IagaOutput Host Port Username PasswordFile Password CaFile ClientId Level \
+           Elevation Orientation DataType IagaOutput ImagCdfOutput ImagCdfGzip TermsOfUse Host Port Username PasswordFile Password CaFile ClientId Level \
            SecondsPerMessage QueueDays; do
   grep -q "^;$key=" "$example" || fail "example.ini has no commented $key"
 done
