@@ -79,8 +79,7 @@ protected:
     std::string goodText() const {
         return "[Config]\nComPort=" + port.name() + "\nGain=1\nsensitivity=2,393E-5\nSamplingRate=8\nStart=Yes\n"
                "OutputDirectory=" + data.string() + "\n\n[Station]\nIagaCode=abc\nName=Test\nLatitude=52.1\n"
-               "Longitude=13.5\nElevation=80\nDataType=variation\nIagaOutput=Yes\n"
-               "ImagCdfOutput=Yes\nImagCdfGzip=Yes\nTermsOfUse=CC BY 4.0\n\n[Mqtt]\nHost=127.0.0.1\n"
+               "Longitude=13.5\nElevation=80\nDataType=variation\nIagaOutput=Yes\n\n[Mqtt]\nHost=127.0.0.1\n"
                "Port=8883\nUsername=station\nPasswordFile=" + password.string() + "\nCaFile=" + ca.string() +
                "\nLevel=2\nSecondsPerMessage=10\nQueueDays=7\n\n[TForm1]\nLeft=1\nTop=2\nWidth=843\nHeight=722\n"
                "Maximized=0\n";
@@ -110,6 +109,10 @@ protected:
 
 TEST_F(StationConfigCheckTest, AGoodFileHasNoFinding) {
     EXPECT_EQ(check(goodText()), std::vector<std::string>{});
+    // The ImagCDF keys of [Station] as well.
+    EXPECT_EQ(check(replaced("IagaOutput=Yes\n",
+                             "IagaOutput=Yes\nImagCdfOutput=Yes\nImagCdfGzip=Yes\nTermsOfUse=CC BY 4.0\n")),
+              std::vector<std::string>{});
 }
 
 // The packaged example comments every key out; each one, once set, is a key the
@@ -200,8 +203,8 @@ TEST_F(StationConfigCheckTest, APasswordFileOthersMayReadIsRefused) {
     const auto lines = check(goodText());
     ASSERT_EQ(lines.size(), 1u) << ::testing::PrintToString(lines);
     EXPECT_EQ(lines[0], "site.ini:22: error: Mqtt PasswordFile " + password.string() +
-                            " refused: others may read it; make it readable by its owner alone (chmod 600); "
-                            "publishing to 127.0.0.1:8883 is off");
+                            " refused: others may read it; make it readable by its owner alone (chmod 600 " +
+                            password.string() + "); publishing to 127.0.0.1:8883 is off");
 }
 
 TEST_F(StationConfigCheckTest, ACaFileThatDoesNotLoadIsRefused) {
