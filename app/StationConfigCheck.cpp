@@ -44,7 +44,7 @@ const std::vector<std::pair<std::string, std::vector<std::string>>>& knownSectio
           std::string(settings::StartSetting::kKey), std::string(settings::OutputDirectorySetting::kKey)}},
         {settings::StationSettings::kSection,
          {"IagaCode", "Name", "Institute", "Latitude", "Longitude", "Elevation", "Orientation", "DataType",
-          "IagaOutput"}},
+          "IagaOutput", "ImagCdfOutput", "ImagCdfGzip", "TermsOfUse"}},
         {network::MqttSettings::kSection,
          {"Host", "Port", "Username", "Password", "PasswordFile", "CaFile", "ClientId", "Level", "SecondsPerMessage",
           "QueueDays"}},

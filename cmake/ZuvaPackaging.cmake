@@ -56,7 +56,9 @@ set(CPACK_COMPONENT_ZUVA-COLLECT_DESCRIPTION
     "ZUVA-7k collector of the stations' data\n\
 zuva-collect subscribes to the stations' one-second and one-minute values on an\n\
 MQTT broker and archives them as IAGA-2002 day files, one folder per station.\n\
-It runs as the systemd service zuva-collect with its own system user.")
+It runs as the systemd service zuva-collect with its own system user.\n\
+zuva-web serves the network's status page, a data service over the archive and\n\
+Prometheus metrics; it runs as the systemd service zuva-web on loopback.")
 set(CPACK_DEBIAN_ZUVA-COLLECT_PACKAGE_DEPENDS "systemd")
 set(CPACK_DEBIAN_ZUVA-COLLECT_PACKAGE_CONTROL_EXTRA
     ${dist}/collect/postinst ${dist}/collect/prerm ${dist}/collect/postrm)

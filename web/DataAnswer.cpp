@@ -46,14 +46,13 @@ DataAnswer::DataAnswer(const DataQuery& query, const archive::ArchiveSlice& slic
     header_.intervalType = products::IagaFormat::intervalTypeText(query.interval);
     header_.dataType = query.dataType;
     const auto own = header_.elements();
-    std::vector<std::string> ownElements;
-    for (char c : own) ownElements.emplace_back(1, c);
+    const std::vector<std::string> ownElements(own.begin(), own.end());
     elements_ = query.elements.empty() ? ownElements : query.elements;
     own_ = elements_ == ownElements;
     for (const std::string& e : elements_) {
         int column = -1;
         for (std::size_t i = 0; i < 4; ++i)
-            if (own[i] == e[0]) column = static_cast<int>(i);
+            if (own[i] == e) column = static_cast<int>(i);
         columns_.push_back(column);
     }
 }

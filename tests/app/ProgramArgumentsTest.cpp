@@ -41,7 +41,8 @@ Ran run(const fs::path& dir, const std::string& program, const std::vector<std::
     return r;
 }
 
-const std::vector<std::string> kPrograms{"zuva-logger", "zuva-station", "zuva-file", "zuva-sim", "zuva-collect"};
+const std::vector<std::string> kPrograms{"zuva-logger", "zuva-station", "zuva-file", "zuva-sim", "zuva-collect",
+                                          "zuva-web"};
 
 TEST(ProgramArguments, EveryProgramTellsItsVersionAndUsage) {
     const testing::TestDirectory dir("zuva-args");
@@ -76,6 +77,7 @@ TEST(ProgramArguments, AConfigThatNamesNoFileIsRefusedByEveryProgram) {
         {"zuva-logger", {"--config", missing.string()}, "zuva-logger: " + refused},
         {"zuva-collect", {"--config", missing.string(), "--status"},
          "zuva-collect: cannot read the settings file " + missing.string() + ": No such file or directory\n"},
+        {"zuva-web", {"--config", missing.string(), "--archive", dir.path().string()}, "zuva-web: " + refused},
         {"zuva-file", {"iaga", "--config", missing.string(), "x.zuv"}, "zuva-file: " + missing.string() + ": not found\n"},
     };
     for (const Case& c : cases) {

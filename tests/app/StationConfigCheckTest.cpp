@@ -6,6 +6,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cctype>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -108,6 +109,30 @@ protected:
 
 TEST_F(StationConfigCheckTest, AGoodFileHasNoFinding) {
     EXPECT_EQ(check(goodText()), std::vector<std::string>{});
+    // The ImagCDF keys of [Station] as well.
+    EXPECT_EQ(check(replaced("IagaOutput=Yes\n",
+                             "IagaOutput=Yes\nImagCdfOutput=Yes\nImagCdfGzip=Yes\nTermsOfUse=CC BY 4.0\n")),
+              std::vector<std::string>{});
+}
+
+// The packaged example comments every key out; each one, once set, is a key the
+// check knows in its section.
+TEST_F(StationConfigCheckTest, EveryKeyOfTheExampleSettingsIsKnown) {
+    std::istringstream example(readFile(ZUVA_SOURCE_DIR "/dist/station/example.ini"));
+    std::string text, line;
+    int keys = 0;
+    while (std::getline(example, line)) {
+        const auto equals = line.find('=');
+        const bool key = line.size() > 1 && line[0] == ';' && std::isalpha(static_cast<unsigned char>(line[1])) &&
+                         equals != std::string::npos && line.find(' ') > equals;
+        if (key) ++keys;
+        text += (key ? line.substr(1) : line) + "\n";
+    }
+    EXPECT_GE(keys, 28);
+    for (const std::string& finding : check(text)) {
+        EXPECT_EQ(finding.find("unknown"), std::string::npos) << finding;
+        EXPECT_EQ(finding.find("given a second time"), std::string::npos) << finding;
+    }
 }
 
 struct FileFault {
@@ -178,8 +203,8 @@ TEST_F(StationConfigCheckTest, APasswordFileOthersMayReadIsRefused) {
     const auto lines = check(goodText());
     ASSERT_EQ(lines.size(), 1u) << ::testing::PrintToString(lines);
     EXPECT_EQ(lines[0], "site.ini:22: error: Mqtt PasswordFile " + password.string() +
-                            " refused: others may read it; make it readable by its owner alone (chmod 600); "
-                            "publishing to 127.0.0.1:8883 is off");
+                            " refused: others may read it; make it readable by its owner alone (chmod 600 " +
+                            password.string() + "); publishing to 127.0.0.1:8883 is off");
 }
 
 TEST_F(StationConfigCheckTest, ACaFileThatDoesNotLoadIsRefused) {

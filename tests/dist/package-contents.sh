@@ -38,7 +38,8 @@ expect_files zuva-logger /usr/bin/zuva-logger /usr/share/applications/zuva-logge
   /usr/share/icons/hicolor/scalable/apps/zuva-logger.svg /usr/share/doc/zuva-logger/user-guide.md \
   /usr/share/man/man1/zuva-logger.1.gz /usr/share/doc/zuva-logger/copyright
 expect_files zuva-collect /usr/bin/zuva-collect /lib/systemd/system/zuva-collect.service \
-  /usr/lib/sysusers.d/zuva-collect.conf /usr/share/man/man1/zuva-collect.1.gz
+  /usr/lib/sysusers.d/zuva-collect.conf /usr/share/man/man1/zuva-collect.1.gz \
+  /usr/bin/zuva-web /lib/systemd/system/zuva-web.service /usr/share/man/man1/zuva-web.1.gz
 expect_files zuva-sim /usr/bin/zuva-sim /usr/share/man/man1/zuva-sim.1.gz
 
 # zuva-station: QtCore at most, no Gui, Widgets, X11, OpenGL or font library.
@@ -69,7 +70,7 @@ grep -qx "/etc/zuva-station/example.ini" "$control/conffiles" || fail "example.i
 example=$(mktemp)
 dpkg-deb --fsys-tarfile "$station" | tar -xO ./etc/zuva-station/example.ini > "$example"
 for key in ComPort Gain sensitivity SamplingRate Start OutputDirectory IagaCode Name Institute Latitude Longitude \
-           Elevation Orientation DataType IagaOutput Host Port Username PasswordFile Password CaFile ClientId Level \
+           Elevation Orientation DataType IagaOutput ImagCdfOutput ImagCdfGzip TermsOfUse Host Port Username PasswordFile Password CaFile ClientId Level \
            SecondsPerMessage QueueDays; do
   grep -q "^;$key=" "$example" || fail "example.ini has no commented $key"
 done

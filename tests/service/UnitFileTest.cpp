@@ -10,6 +10,7 @@
 #include <regex>
 #include <sstream>
 #include <string>
+#include <utility>
 
 namespace zuva::service {
 namespace {
@@ -25,6 +26,7 @@ std::string readFile(const fs::path& path) {
 
 const fs::path kUnit = fs::path(ZUVA_SOURCE_DIR) / "dist" / "zuva-station@.service";
 const fs::path kCollectorUnit = fs::path(ZUVA_SOURCE_DIR) / "dist" / "collect" / "zuva-collect.service";
+const fs::path kWebUnit = fs::path(ZUVA_SOURCE_DIR) / "dist" / "collect" / "zuva-web.service";
 
 // Runs a shell command; its output (standard output and error) and exit status.
 std::pair<int, std::string> run(const std::string& command) {
@@ -95,17 +97,38 @@ TEST_F(UnitFile, TheSandboxKeepsTheExposureLow) {
     EXPECT_LE(level, 2.0);
 }
 
-TEST_F(UnitFile, TheCollectorsUnitIsAcceptedAndSandboxed) {
-    const std::string text =
-        std::regex_replace(readFile(kCollectorUnit), std::regex("/usr/bin/zuva-collect"), ZUVA_BIN_DIR "/zuva-collect");
-    const fs::path unit = dir / "zuva-collect.service";
-    std::ofstream(unit) << text;
-    const auto [status, output] = run("cd '" + dir.string() + "' && systemd-analyze verify --man=no ./zuva-collect.service");
-    EXPECT_EQ(status, 0) << output;
-    EXPECT_EQ(output, "");
-    const double level = exposure(unit);
-    ASSERT_GE(level, 0.0);
-    EXPECT_LE(level, 2.0);
+// The zuva-collect package's units: the collector and the web service over its archive.
+TEST_F(UnitFile, TheCollectorPackagesUnitsAreAcceptedAndSandboxed) {
+    for (const auto& [program, source] : {std::pair{"zuva-collect", kCollectorUnit}, std::pair{"zuva-web", kWebUnit}}) {
+        SCOPED_TRACE(program);
+        const std::string name = std::string(program) + ".service";
+        const std::string text = std::regex_replace(readFile(source), std::regex(std::string("/usr/bin/") + program),
+                                                    std::string(ZUVA_BIN_DIR "/") + program);
+        const fs::path unit = dir / name;
+        std::ofstream(unit) << text;
+        const auto [status, output] = run("cd '" + dir.string() + "' && systemd-analyze verify --man=no ./" + name);
+        EXPECT_EQ(status, 0) << output;
+        EXPECT_EQ(output, "");
+        const double level = exposure(unit);
+        ASSERT_GE(level, 0.0);
+        EXPECT_LE(level, 2.0);
+    }
+}
+
+// zuva-web from the package, as the collector's user, with its settings beside the
+// collector's and the archive the collector writes, only read.
+TEST(UnitFileText, TheWebServiceReadsTheCollectorsArchive) {
+    const std::string text = readFile(kWebUnit);
+    for (const char* line :
+         {"ExecStart=/usr/bin/zuva-web --config /etc/zuva-collect/zuva-web.ini --archive /srv/zuva-archive",
+          "User=zuva-collect", "Group=zuva-collect", "Documentation=man:zuva-web(1)", "ProtectSystem=strict",
+          "ReadOnlyPaths=/srv/zuva-archive", "NoNewPrivileges=yes"}) {
+        EXPECT_NE(text.find(std::string("\n") + line + "\n"), std::string::npos) << line;
+    }
+    EXPECT_EQ(text.find("/usr/local"), std::string::npos);
+    EXPECT_EQ(text.find("ReadWritePaths"), std::string::npos);
+    // The archive is where the collector's unit writes it.
+    EXPECT_NE(readFile(kCollectorUnit).find("--out /srv/zuva-archive\n"), std::string::npos);
 }
 
 TEST(UnitFileText, IsANotifyServiceWithWatchdogRestartAndSandbox) {

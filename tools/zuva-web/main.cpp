@@ -1,6 +1,7 @@
 // zuva-web: the network's face and door.
 //
 //   zuva-web --config PATH --archive DIR [--listen ADDR:PORT]
+//   zuva-web --help | --version
 //
 // Serves the status page (/), a page per station (/station/ABC), the data service
 // of the USGS geomagnetism web service's API (/ws/data/, /ws/observatories/) and
@@ -17,15 +18,18 @@
 #include <string>
 #include <vector>
 
+#include "settings/GivenSettingsFile.h"
 #include "web/StatusWatch.h"
 #include "web/WebServer.h"
 #include "web/WebSettings.h"
+#include "zuva/ZuvaVersion.h"
 
 namespace {
 
 void usage(std::FILE* to) {
     std::fputs(
         "usage: zuva-web --config PATH --archive DIR [--listen ADDR:PORT]\n"
+        "       zuva-web --help | --version\n"
         "  --config PATH       settings file: the broker in section [Mqtt] as zuva-collect's; section [Web]\n"
         "                      may set Listen, Title (of the pages) and Network (code in the JSON answers)\n"
         "  --archive DIR       the archive zuva-collect writes (DIR/<code>/ day files); only read\n"
@@ -60,19 +64,26 @@ int main(int argc, char** argv) {
         } else if (arg == "-h" || arg == "--help") {
             usage(stdout);
             return 0;
+        } else if (arg == "--version") {
+            std::printf("zuva-web %s\n", zuva::kVersion);
+            return 0;
         } else {
             std::fprintf(stderr, "zuva-web: unknown argument '%s'\n", arg.c_str());
             usage(stderr);
             return 2;
         }
     }
+    // A --config that names no file is refused before anything else: a typo in the
+    // unit must not serve with a broker nobody chose.
+    if (!config.empty()) {
+        if (const std::string problem = zuva::settings::GivenSettingsFile::problem(config); !problem.empty()) {
+            std::fprintf(stderr, "zuva-web: %s\n", problem.c_str());
+            return 1;
+        }
+    }
     if (config.empty() || archive.empty()) {
         usage(stderr);
         return 2;
-    }
-    if (::access(config.c_str(), R_OK) != 0) {
-        std::fprintf(stderr, "zuva-web: cannot read the settings file %s: %s\n", config.c_str(), std::strerror(errno));
-        return 1;
     }
     if (::access(archive.c_str(), R_OK | X_OK) != 0) {
         std::fprintf(stderr, "zuva-web: cannot read the archive %s: %s\n", archive.c_str(), std::strerror(errno));
