@@ -51,10 +51,9 @@ StationPublishing::StationPublishing(const Services& services, network::StationP
 }
 
 StationPublishing::~StationPublishing() {
-    // The values still in the filters go out now, as the data products hand them to
-    // their files at the end; then the publisher leaves the chain.
+    // The values still in the filters are not final: the next start makes them from
+    // the data files and sends them then.
     services_.seconds.remove(*this);
-    services_.values.finish();
     services_.values.removeListener(*publisher_);
     publisher_->stop();
     // What the publisher had to say while stopping still goes into the event log.
