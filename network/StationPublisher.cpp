@@ -17,8 +17,7 @@ StationPublisher::StationPublisher(Config config)
       statusTopic_(ImpfTopic::status(config_.code)),
       logTopic_(ImpfTopic::log(config_.code)),
       connection_(connectionOptions(config_), *this) {
-    queue_ = std::make_unique<DiskQueue>(config_.queueDirectory,
-                                         static_cast<std::int64_t>(config_.mqtt.queueDays) * 86400,
+    queue_ = std::make_unique<DiskQueue>(config_.queueDirectory, config_.mqtt.queueMegabytes * 1024 * 1024,
                                          [this](const std::string& line) { say(line); });
     const std::size_t left = queue_->pending();
     if (left > 0) {
@@ -32,7 +31,16 @@ StationPublisher::StationPublisher(Config config)
 
 StationPublisher::~StationPublisher() { stop(); }
 
-void StationPublisher::start() { connection_.start(); }
+void StationPublisher::start() {
+    if (!config_.mqtt.blocked.empty()) {
+        // Nothing can be sent, yet everything is queued: once the cause is mended and
+        // the program started again, the queue goes out.
+        say(config_.mqtt.blocked + "; publishing to " + config_.mqtt.endpoint() + " cannot start: messages wait in " +
+            config_.queueDirectory + " until this is mended and the program is started again");
+        return;
+    }
+    connection_.start();
+}
 
 void StationPublisher::stop() {
     batcher_->flush();
@@ -46,7 +54,7 @@ void StationPublisher::valueReady(products::Interval interval, const products::F
 }
 
 void StationPublisher::logLine(const std::string& line, std::int64_t time) {
-    enqueue(OutgoingMessage{logTopic_, line, time});
+    enqueue(OutgoingMessage{logTopic_, line, time, true});
 }
 
 void StationPublisher::enqueue(OutgoingMessage message) {

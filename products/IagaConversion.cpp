@@ -224,7 +224,8 @@ IagaConversion::Result IagaConversion::run(const Request& request) {
     std::set<std::int64_t> days;
     DayCollector collected;
     FilterChain chain(&log_);
-    chain.addListener(collected, "conversion");
+    if (request.writeFiles) chain.addListener(collected, "conversion");
+    if (request.values) chain.addListener(*request.values, "values");
     bool lastWasZuv = inputs.front().zuv;
     for (const Input& in : inputs) {
         if (in.zuv != lastWasZuv) chain.finish();  // the values of one kind end before the other begins
@@ -257,6 +258,7 @@ IagaConversion::Result IagaConversion::run(const Request& request) {
     }
     chain.finish();
 
+    if (!request.writeFiles) return result;
     const char letter = typeLetter(headers[0].dataType);
     const std::string dir = request.outDir.empty() ? "." : request.outDir;
     for (const std::int64_t day : days) {

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "products/FieldValueListener.h"
 #include "recording/LogSink.h"
 #include "settings/StationSettings.h"
 
@@ -42,6 +43,10 @@ public:
         bool seconds = true;
         bool minutes = true;
         std::string outDir = ".";
+        // Every value made also goes to this listener (may be null), in time order;
+        // `writeFiles` false makes no files (the values are published instead).
+        FieldValueListener* values = nullptr;
+        bool writeFiles = true;
     };
     struct Result {
         std::vector<std::string> written;   // the paths of the files written, in order

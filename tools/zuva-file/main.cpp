@@ -3,6 +3,7 @@
 //   zuva-file export FILE   writes FILE.txt as the program's text export does
 //   zuva-file report FILE...  the daily report of each day the files hold, beside them
 //   zuva-file iaga ...      IAGA-2002 day files, and their check (IagaCommand.cpp)
+//   zuva-file publish ...   the values of data files sent to the broker (PublishCommand.cpp)
 // Exit status: 0 done, 1 file missing or unreadable, 2 usage, 3 data that cannot be
 // read (no usable sampling rate, a record with an invalid time).
 
@@ -21,6 +22,7 @@
 #include "recording/TimeEncodeError.h"
 #include "tools/zuva-file/ReportCommand.h"
 #include "tools/zuva-file/IagaCommand.h"
+#include "tools/zuva-file/PublishCommand.h"
 
 namespace {
 
@@ -49,7 +51,8 @@ void usage() {
                  "       zuva-file export FILE\n"
                  "       zuva-file report FILE...\n"
                  "       zuva-file iaga [--config PATH] [--interval second|minute] [--out DIR] FILE...\n"
-                 "       zuva-file iaga --check FILE...\n");
+                 "       zuva-file iaga --check FILE...\n"
+                 "       zuva-file publish --config PATH FILE...\n");
 }
 
 void printSummary(const DataFileSummary& s, std::uint64_t tailBytes) {
@@ -118,6 +121,7 @@ int exportText(const std::string& name, const DataFileHeaderScan& scan, LogSink&
 int main(int argc, char** argv) {
     if (argc >= 3 && std::string(argv[1]) == "report") return zuva::tools::runReport({argv + 2, argv + argc});
     if (argc >= 2 && std::string(argv[1]) == "iaga") return zuva::tools::iagaCommand(argc - 1, argv + 1);
+    if (argc >= 2 && std::string(argv[1]) == "publish") return zuva::tools::publishCommand(argc - 1, argv + 1);
     if (argc != 3) {
         usage();
         return kUsage;
