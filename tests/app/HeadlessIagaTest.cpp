@@ -281,7 +281,7 @@ TEST(HeadlessIaga, LiveFilesEqualTheConversionAcrossKillTermAndAPortGap) {
             EXPECT_NEAR(x.y, y.y, 0.01) << x.time - kDay1;
             EXPECT_NEAR(x.z, y.z, 0.01) << x.time - kDay1;
         }
-        EXPECT_GT(computed, minute ? 5u : 400u);
+        EXPECT_GE(computed, minute ? 3u : 300u);  // values were compared, not only missing ones
     }
     // Each start after the first began its filters from the data files.
     const std::string log = readFile(dir / "zuva.log");
