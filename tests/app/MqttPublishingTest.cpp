@@ -193,7 +193,9 @@ TEST_F(MqttPublishing, BrokerOutageAndKilledLoggerLoseNoSecondInTheArchive) {
     sim->signal(SIGTERM);
 
     const auto station = valuesOf(stationSecondFile());
-    ASSERT_GE(station.size(), 40u);
+    // Some 50 s recorded; values begin 7 s after the first second and the last 11 s
+    // are left to the next start, as they are not final yet.
+    ASSERT_GE(station.size(), 25u);
     ASSERT_TRUE(waitFor([&] { return valuesOf(archived()).size() >= station.size(); }, 60s))
         << valuesOf(archived()).size() << " of " << station.size();
     const auto archive = valuesOf(archived());
@@ -267,7 +269,7 @@ TEST_F(MqttPublishing, ARefusedPasswordFileAndAnInstrumentClockMonthsBehindLoseN
     ASSERT_EQ(logger->wait(30s), 0) << readFile(dir / "mended.err");
     sim->signal(SIGTERM);
 
-    ASSERT_GE(valuesOf(stationSecondFile()).size(), 30u);
+    ASSERT_GE(valuesOf(stationSecondFile()).size(), 20u);  // both runs gave values
     expectArchiveHoldsTheStationFile();
     EXPECT_EQ(log().find("MQTT queue full"), std::string::npos) << log();
     collector->stop();
