@@ -33,6 +33,8 @@ std::unique_ptr<StationPublishing> StationPublishing::fromSettings(const Service
     config.metadata.longitude = station.longitude;
     config.metadata.elevation = station.elevation;
     config.metadata.orientation = station.orientation;
+    config.answering = network::SpanAnswerer::Station{station, config.mqtt.level, config.mqtt.secondsPerMessage,
+                                                      config.metadata};
     char cwd[PATH_MAX];
     const std::string here = ::getcwd(cwd, sizeof cwd) != nullptr ? std::string(cwd) : std::string(".");
     config.queueDirectory = here + "/" + kQueueDirectory;
@@ -68,6 +70,7 @@ void StationPublishing::tick() {
     status.lastSecond = lastSecond_;
     if (extras_) extras_(status);
     publisher_->setStatus(status);
+    if (services_.dataDirectory) publisher_->setDataDirectory(services_.dataDirectory());
     if (writing_) return;
     writing_ = true;
     publisher_->drainLog([this](const std::string& line) { services_.log.addlogfile(line); });

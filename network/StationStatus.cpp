@@ -29,6 +29,9 @@ std::string StationStatus::compose() const {
     out += ",\"diskDaysLeft\":" + number(diskDaysLeft);
     out += ",\"clockOffsetSeconds\":" + number(clockOffsetSeconds);
     out += ",\"mqttBacklog\":" + std::to_string(mqttBacklog);
+    out += ",\"held\":" + (heldFrom && heldTo ? "{\"from\":\"" + UtcTime::fromEpoch(*heldFrom).iso(true) + "\",\"to\":\"" +
+                                                   UtcTime::fromEpoch(*heldTo).iso(true) + "\"}"
+                                             : std::string("null"));
     out += ",\"counters\":{\"secondsRecorded\":" + std::to_string(secondsRecorded) +
            ",\"secondsLost\":" + std::to_string(secondsLost) + ",\"samplesFilled\":" + std::to_string(samplesFilled) +
            ",\"frameErrors\":" + std::to_string(frameErrors) + "}}";

@@ -23,6 +23,8 @@ struct StationStatus {
     std::uint64_t samplesFilled = 0;
     std::uint64_t frameErrors = 0;
     std::uint64_t mqttBacklog = 0;         // messages waiting for the broker (the publisher fills it in)
+    std::optional<std::int64_t> heldFrom;  // the first and last second the data files hold
+    std::optional<std::int64_t> heldTo;    // (the publisher fills them in)
 
     std::string compose() const;
     // The last will and the farewell at shut-down.

@@ -3,6 +3,7 @@
 #include <fstream>
 
 #include "recording/RecordBlock.h"
+#include "recording/UtcCalendar.h"
 
 namespace zuva::products {
 
@@ -21,6 +22,17 @@ bool DataFileSeconds::consumeBlock(const recording::RecordBlock& block) {
               block.bz.subspan(at, n));
     }
     return true;
+}
+
+std::optional<std::int64_t> DataFileSeconds::startOfName(const std::string& name) {
+    if (name.size() != 18 || name.substr(14) != ".zuv") return std::nullopt;
+    for (std::size_t i = 0; i < 14; ++i)
+        if (name[i] < '0' || name[i] > '9') return std::nullopt;
+    const auto field = [&](std::size_t at, std::size_t length) { return std::stoi(name.substr(at, length)); };
+    const recording::UtcDateTime d{field(0, 4), field(4, 2), field(6, 2), field(8, 2), field(10, 2), field(12, 2)};
+    if (d.month < 1 || d.month > 12 || d.day < 1 || d.day > 31 || d.hour > 23 || d.minute > 59 || d.second > 59)
+        return std::nullopt;
+    return recording::UtcCalendar::toEpoch(d);
 }
 
 std::optional<int> DataFileSeconds::firstRecordSecond(const std::string& path, std::int32_t headerLength) {

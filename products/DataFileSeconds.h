@@ -26,6 +26,9 @@ public:
 
     bool consumeBlock(const recording::RecordBlock& block) override;
 
+    // The start of a data file from its name "YYYYMMDDhhmmss.zuv" (UTC seconds);
+    // nullopt for any other name, also for those timed by the PC clock ("..._.zuv").
+    static std::optional<std::int64_t> startOfName(const std::string& fileName);
     // The time of day of a data file's first record, or nullopt for a file without records.
     static std::optional<int> firstRecordSecond(const std::string& path, std::int32_t headerLength);
 

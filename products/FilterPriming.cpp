@@ -22,18 +22,6 @@ struct StoredSecond {
     std::vector<double> x, y, z;
 };
 
-// The start of a data file from its name "YYYYMMDDhhmmss.zuv"; nullopt for any other name.
-std::optional<std::int64_t> startOf(const std::string& name) {
-    if (name.size() != 18 || name.substr(14) != ".zuv") return std::nullopt;
-    for (std::size_t i = 0; i < 14; ++i)
-        if (name[i] < '0' || name[i] > '9') return std::nullopt;
-    const auto field = [&](std::size_t at, std::size_t length) { return std::stoi(name.substr(at, length)); };
-    const recording::UtcDateTime d{field(0, 4), field(4, 2), field(6, 2), field(8, 2), field(10, 2), field(12, 2)};
-    if (d.month < 1 || d.month > 12 || d.day < 1 || d.day > 31 || d.hour > 23 || d.minute > 59 || d.second > 59)
-        return std::nullopt;
-    return recording::UtcCalendar::toEpoch(d);
-}
-
 std::int64_t floorDiv(std::int64_t a, std::int64_t b) {
     std::int64_t q = a / b;
     if ((a % b != 0) && ((a < 0) != (b < 0))) --q;
@@ -56,7 +44,7 @@ std::optional<FilterPriming::Result> FilterPriming::prime(const std::string& dir
     std::vector<std::pair<std::int64_t, std::string>> files;
     std::error_code ec;
     for (const auto& entry : std::filesystem::directory_iterator(directory, ec)) {
-        const auto start = startOf(entry.path().filename().string());
+        const auto start = DataFileSeconds::startOfName(entry.path().filename().string());
         if (start && *start < first && *start >= first - kLookBack) files.emplace_back(*start, entry.path().string());
     }
     std::sort(files.rbegin(), files.rend());
