@@ -21,9 +21,33 @@ void BoundedLog::writeSummaries() {
             log_.addlogfile(std::string(kKinds[k].name) + ": " + std::to_string(left) + " more in the last minute");
         }
     }
+    if (passedOver_ > 0) {
+        log_.addlogfile("Reception: " + std::to_string(passedOver_) + " bytes passed over, " +
+                        std::to_string(framesTaken_) + " frames taken in the last minute");
+    } else {
+        straysSaid_ = false;  // a minute without stray bytes
+    }
+    passedOver_ = 0;
+    framesTaken_ = 0;
 }
 
-void BoundedLog::flush() { writeSummaries(); }
+void BoundedLog::flush() {
+    writeSummaries();
+    // The end of a run ends an episode of stray bytes: the next run says its own.
+    straysSaid_ = false;
+}
+
+void BoundedLog::reception(std::uint64_t bytesPassedOver, std::uint64_t framesTaken) {
+    if (bytesPassedOver == 0 && framesTaken == 0) return;
+    turnTo(minuteOf(clock_.now()));
+    passedOver_ += bytesPassedOver;
+    framesTaken_ += framesTaken;
+    if (bytesPassedOver > 0 && !straysSaid_) {
+        straysSaid_ = true;
+        log_.addlogfile("Reception: stray bytes between frames; " + std::to_string(bytesPassedOver) +
+                        " bytes passed over");
+    }
+}
 
 void BoundedLog::poll() { turnTo(minuteOf(clock_.now())); }
 

@@ -19,6 +19,13 @@ namespace zuva::acquisition {
 // kind says how many were left out, e.g. "Checksum error: 473 more in the last
 // minute". Every other line passes unchanged and at once.
 //
+// Reception tells it how many bytes it passed over between frames and how many
+// frames it took (reception()). The first bytes passed over are said at once
+// ("Reception: stray bytes between frames; N bytes passed over"); each minute in
+// which bytes were passed over ends with "Reception: N bytes passed over, M frames
+// taken in the last minute". A whole minute without them ends the episode: the next
+// stray bytes are said at once again.
+//
 // The end of a minute is noticed at the next line or the next call of poll(), which
 // reception makes at every notification.
 class BoundedLog final : public recording::LogSink {
@@ -33,6 +40,9 @@ public:
     // Writes the summaries of the minute so far at once (the end of a run), so that
     // no count is left unsaid; the lines already passed this minute still count.
     void flush();
+
+    // Bytes reception passed over between frames and frames it took, since the last call.
+    void reception(std::uint64_t bytesPassedOver, std::uint64_t framesTaken);
 
     // Lines of each kind left out since construction (all kinds together).
     std::uint64_t suppressed() const { return suppressedTotal_; }
@@ -64,6 +74,10 @@ private:
     std::array<int, kKinds.size()> written_{};
     std::array<std::uint64_t, kKinds.size()> leftOut_{};
     std::uint64_t suppressedTotal_ = 0;
+    // Reception in the current minute, and whether the stray bytes were said.
+    std::uint64_t passedOver_ = 0;
+    std::uint64_t framesTaken_ = 0;
+    bool straysSaid_ = false;
 };
 
 }  // namespace zuva::acquisition

@@ -16,25 +16,42 @@ bool DataFrameScanner::checksOut(const std::uint8_t* frame) {
 }
 
 void DataFrameScanner::restart() {
+    pos_ += len_;
     len_ = 0;
+    lastEnd_ = pos_;
     hunting_ = true;
-    haveLast_ = false;
+    reference_.reset();
+    suspect_ = Suspect::None;
+    candidateCount_ = 0;
+    leadIn_ = true;
+    leadInBase_ = settled_;
 }
 
 void DataFrameScanner::breakInStream() {
-    skipped_ += len_;
+    settled_ += unsettled();
+    pos_ += len_;
     len_ = 0;
+    lastEnd_ = pos_;
     hunting_ = true;
+    suspect_ = Suspect::None;
+    candidateCount_ = 0;
+    leadIn_ = true;
+    leadInBase_ = settled_;
+}
+
+std::uint64_t DataFrameScanner::strayBytes() const {
+    const std::uint64_t all = skippedBytes();
+    // A lead-in shorter than a frame is still to be forgiven.
+    if (leadIn_ && all - leadInBase_ < kDataFrameSize) return leadInBase_ - silent_;
+    return all - silent_;
 }
 
 void DataFrameScanner::drop(std::size_t n) {
     if (n == 0) return;
-    if (n >= len_) {
-        len_ = 0;
-        return;
-    }
+    n = std::min(n, len_);
     std::memmove(held_.data(), held_.data() + n, len_ - n);
     len_ -= n;
+    pos_ += n;
 }
 
 std::optional<std::int64_t> DataFrameScanner::secondsOf(const std::uint8_t* stamp) {
@@ -43,23 +60,35 @@ std::optional<std::int64_t> DataFrameScanner::secondsOf(const std::uint8_t* stam
     return stampSeconds(*s);
 }
 
-bool DataFrameScanner::fitsLastGood(const std::uint8_t* frame) const {
-    if (!haveLast_) return false;
-    const auto last = secondsOf(lastStamp_.data());
-    const auto now = secondsOf(frame + 2);
-    if (!last || !now) return false;
-    const std::int64_t apart = *now - *last;
-    return apart >= -kPlausibleSeconds && apart <= kPlausibleSeconds;
+std::optional<std::int64_t> DataFrameScanner::inStep(const std::uint8_t* frame) const {
+    if (!reference_ || !checksOut(frame)) return std::nullopt;
+    // Most frames carry the reference's own second: no date arithmetic for them.
+    if (std::equal(frame + 2, frame + 8, referenceStamp_.begin())) return reference_;
+    const auto seconds = secondsOf(frame + 2);
+    if (!seconds || !fitsReference(*seconds)) return std::nullopt;
+    return seconds;
 }
 
-bool DataFrameScanner::confirmedBy(const std::uint8_t* frame, const std::uint8_t* next) {
-    if (!checksOut(next)) return false;
-    const auto first = secondsOf(frame + 2);
-    const auto second = secondsOf(next + 2);
-    if (!first || !second) return false;
-    const std::int64_t apart = *second - *first;
-    if (apart == 0) return next[kIndexOffset] > frame[kIndexOffset];
-    return apart == 1;
+const DataFrameScanner::Candidate* DataFrameScanner::confirmedCandidate(const std::uint8_t* frame, std::uint64_t at,
+                                                                       std::int64_t seconds) const {
+    for (std::size_t n = 0; n < candidateCount_; ++n) {
+        const Candidate& c = candidates_[n];
+        if (c.at + kDataFrameSize > at) continue;  // overlaps this frame: not both can be real
+        const std::int64_t apart = seconds - c.seconds;
+        if ((apart == 0 && frame[kIndexOffset] > c.bytes[kIndexOffset]) || apart == 1) return &c;
+    }
+    return nullptr;
+}
+
+void DataFrameScanner::addCandidate(const std::uint8_t* frame, std::uint64_t at, std::int64_t seconds) {
+    // The oldest candidate gives way to the newest.
+    if (candidateCount_ == 0) nextCandidate_ = 0;
+    Candidate& c = candidates_[nextCandidate_];
+    nextCandidate_ = (nextCandidate_ + 1) % kCandidates;
+    candidateCount_ = std::min(candidateCount_ + 1, kCandidates);
+    std::copy_n(frame, kDataFrameSize, c.bytes.begin());
+    c.at = at;
+    c.seconds = seconds;
 }
 
 }  // namespace zuva::acquisition

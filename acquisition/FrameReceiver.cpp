@@ -30,6 +30,7 @@ FrameReceiver::FrameReceiver(PortIo& port, FrameHandler& handler, ControlWord& c
 
 void FrameReceiver::resetForRun() {
     data_.restart();
+    strayReported_ = data_.strayBytes();
     position_.restart();
     position_.waitForSync();
     awaitSecondStart_ = false;
@@ -37,6 +38,7 @@ void FrameReceiver::resetForRun() {
 
 void FrameReceiver::resumeAfterGap() {
     data_.restart();
+    strayReported_ = data_.strayBytes();
     awaitSecondStart_ = true;
 }
 
@@ -156,8 +158,30 @@ void FrameReceiver::dataBatch(std::span<const std::uint8_t> batch) {
                 ++counters_->frameErrors;
                 log_.addlogfile("Checksum error: buf19=" + frameDump(frame));
                 return;
+            case DataFrameScanner::Outcome::OutOfTime:
+                // A whole frame between two good ones whose time fits neither.
+                ++counters_->frameErrors;
+                log_.addlogfile("Invalid date or time: buf19=" + frameDump(frame));
+                return;
         }
     });
+    reportReception();
+}
+
+void FrameReceiver::reportReception() {
+    const std::uint64_t stray = data_.strayBytes();
+    const std::uint64_t taken = data_.framesTaken();
+    // The stray count starts afresh at a restart of the scanner.
+    const std::uint64_t newStray = stray > strayReported_ ? stray - strayReported_ : 0;
+    const std::uint64_t newTaken = taken > takenReported_ ? taken - takenReported_ : 0;
+    strayReported_ = stray;
+    takenReported_ = taken;
+    if (bounded_ == nullptr) return;
+    try {
+        bounded_->reception(newStray, newTaken);
+    } catch (...) {
+        // A line that cannot be written costs no data.
+    }
 }
 
 void FrameReceiver::stopPositionTransmission() {

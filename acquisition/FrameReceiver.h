@@ -24,8 +24,9 @@ namespace zuva::acquisition {
 // The characters-received handler: reads the waiting bytes, assembles DataFrames
 // (while a run is active) or the requested PositionFrame, checks sync byte and
 // checksum, hands good frames on and logs bad ones with their hexadecimal dump.
-// After a bad DataFrame it hunts for the next good one in the bytes that follow
-// (DataFrameScanner), so no good frame behind a bad one is lost.
+// After a bad DataFrame or stray bytes it hunts for the next good one in the bytes
+// that follow (DataFrameScanner), so no good frame behind them is lost; the bytes
+// passed over and the frames taken go to the bounded log, which says them.
 class FrameReceiver {
 public:
     static constexpr std::size_t kRxBufferSize = 51200;
@@ -66,6 +67,8 @@ private:
     void stopPositionTransmission();
     void decodeData(const DataFrame& frame);
     void decodePosition(const PositionFrame& frame);
+    // Tells the bounded log the bytes passed over and frames taken since last time.
+    void reportReception();
 
     PortIo& port_;
     FrameHandler& handler_;
@@ -85,6 +88,8 @@ private:
     StreamCounters* counters_ = &ownCounters_;
     std::uint64_t droppedInput_ = 0;
     BoundedLog* bounded_ = nullptr;
+    std::uint64_t strayReported_ = 0;
+    std::uint64_t takenReported_ = 0;
     FrameAssembler position_{kPositionFrameSize, kPositionFrameSync};
     FaultReporter readFaults_;
     FaultReporter writeFaults_;

@@ -9,13 +9,14 @@ const char* CommandLine::usage() {
            "  --headless     record without windows; SIGINT or SIGTERM ends the program\n"
            "  --every-hour   headless: begin a new data file every hour (default: every midnight)\n"
            "  --remarks TEXT headless: the remark written into every new data file header\n"
-           "  --config PATH  the settings file (default: zuva.ini beside the program)\n"
+           "  --config PATH  the settings file (default: zuva.ini beside the program); it must exist\n"
            "  --screenshot FILE [--seconds N]\n"
            "                 with the window: save a picture of it to FILE (PNG) after N\n"
            "                 seconds (default 5), then close it as File / Exit does\n"
            "  FILE|FOLDER    data files (*.zuv), or folders of them, shown in the viewer at start\n"
            "                 as one timeline, as File / Open... shows them (not while a recording\n"
-           "                 started by the settings runs); \"--\" before names that begin with \"-\"\n";
+           "                 started by the settings runs); \"--\" before names that begin with \"-\"\n"
+           "  --version      print the version and exit\n";
 }
 
 CommandLine CommandLine::parse(const std::vector<std::string>& args) {
@@ -46,6 +47,9 @@ CommandLine CommandLine::parse(const std::vector<std::string>& args) {
             if (c.seconds < 0 || c.seconds > 3600) c.seconds = 5;
         } else if (arg == "-h" || arg == "--help") {
             c.help = true;
+            return c;
+        } else if (arg == "--version") {
+            c.version = true;
             return c;
         } else {
             throw CommandLineError("unknown argument '" + arg + "'");

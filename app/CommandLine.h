@@ -10,10 +10,12 @@ namespace zuva::app {
 // The command line of zuva-logger:
 //   zuva-logger [--headless [--every-hour] [--remarks TEXT]] [--config PATH]
 //               [--screenshot FILE [--seconds N]] [FILE|FOLDER...]
+//   zuva-logger --help | --version
 // Data files and folders of them, named after the options (or after "--"), open in
 // the window's viewer at start, as File / Open... opens them.
 struct CommandLine {
     bool help = false;
+    bool version = false;
     bool headless = false;
     bool everyHour = false;
     std::optional<std::string> remarks;

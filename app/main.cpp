@@ -6,7 +6,7 @@
 // SIGTERM, which close it as File / Exit does) runs the shut-down sequence. Data
 // files (or folders of them) named on the command line open in the window's viewer.
 //
-// Headless, the program records without windows: it runs the start-up sequence
+// Headless, the program records without windows, as zuva-station does: it runs the start-up sequence
 // (automatic Start or GPS request as the settings say), prints one line per
 // completed second and runs the shut-down sequence on SIGINT or SIGTERM. It is made to
 // run unattended as a systemd service: it waits for a stored port or output directory
@@ -15,7 +15,6 @@
 // disk space and the clocks, and writes a daily report at each UTC midnight.
 
 #include <QApplication>
-#include <QCoreApplication>
 #include <QStringList>
 #include <QTimer>
 
@@ -32,65 +31,13 @@
 #include <vector>
 
 #include "app/CommandLine.h"
-#include "app/HeadlessPanels.h"
-#include "app/HeadlessStation.h"
-#include "app/HeadlessStatus.h"
-#include "app/ProgramCore.h"
-#include "app/QtDispatcher.h"
-#include "app/QtNoResponseTimer.h"
-#include "app/QtRetryTimer.h"
 #include "app/SignalPipe.h"
+#include "app/StationProgram.h"
 #include "app/TForm1.h"
+#include "settings/GivenSettingsFile.h"
+#include "zuva/ZuvaVersion.h"
 
 namespace {
-
-// What the headless recorder is given on the command line beyond the settings file.
-struct HeadlessOptions {
-    bool everyHour = false;
-    std::optional<std::string> remarks;
-};
-
-int runHeadless(int argc, char** argv, const std::optional<std::string>& config, const HeadlessOptions& options) {
-    QCoreApplication application(argc, argv);
-    zuva::app::QtDispatcher dispatcher;
-    zuva::app::QtNoResponseTimer timer;
-    zuva::app::NoCharts charts;
-    const auto reportError = [](const std::string& message) {
-        std::fprintf(stderr, "zuva-logger: %s\n", message.c_str());
-    };
-
-    zuva::app::HeadlessPanels panels;
-    zuva::app::QtRetryTimer retryTimer;
-    zuva::app::ProgramCore::Frontend frontend{dispatcher, timer, charts, panels, charts};
-    frontend.reportError = reportError;
-    frontend.retryTimer = &retryTimer;
-    frontend.unattended = true;
-    zuva::app::ProgramCore* corePointer = nullptr;
-    frontend.afterOptionsCreated = [&corePointer, &options] {
-        if (options.everyHour) corePointer->options().RadioButton2Click();
-        if (options.remarks) corePointer->remarks().set(*options.remarks);
-    };
-    zuva::app::ProgramCore core(frontend, zuva::settings::SettingsFile::choosePath(config));
-    corePointer = &core;
-    zuva::app::HeadlessStatus status(std::cout, core.dataFile());
-    panels.setStatus(&status);
-    timer.setOnTimeout([&core] { core.Timer5Timer(); });
-    retryTimer.setOnTimeout([&core] { core.RetryTimerTimer(); });
-    zuva::app::HeadlessStation station(core, panels);
-
-    bool closing = false;
-    zuva::app::SignalPipe signalPipe([&](int) {
-        if (closing) return;
-        closing = true;
-        station.stopping();
-        core.shutDown();
-        QCoreApplication::exit(0);
-    });
-
-    core.startUp();
-    station.started();
-    return QCoreApplication::exec();
-}
 
 // Qt cannot open a window without a display and would abort; say why instead.
 bool displayAvailable() {
@@ -152,6 +99,16 @@ int main(int argc, char** argv) {
         std::fputs(zuva::app::CommandLine::usage(), stdout);
         return 0;
     }
+    if (args.version) {
+        std::printf("zuva-logger %s\n", zuva::kVersion);
+        return 0;
+    }
+    if (args.config) {
+        if (const std::string problem = zuva::settings::GivenSettingsFile::problem(*args.config); !problem.empty()) {
+            std::fprintf(stderr, "zuva-logger: %s\n", problem.c_str());
+            return 1;
+        }
+    }
     try {
         if (!args.headless) {
             if (!displayAvailable()) {
@@ -162,7 +119,7 @@ int main(int argc, char** argv) {
             }
             return runWindow(argc, argv, args.config, args.files, args.screenshot, args.seconds);
         }
-        return runHeadless(argc, argv, args.config, {args.everyHour, args.remarks});
+        return zuva::app::StationProgram::run(argc, argv, {args.config, args.everyHour, args.remarks}, "zuva-logger");
     } catch (const std::exception& e) {
         std::fprintf(stderr, "zuva-logger: %s\n", e.what());
         return 1;

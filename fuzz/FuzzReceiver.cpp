@@ -19,16 +19,27 @@
 //           resumes with the next whole second); bit 2: the Stop at the third split
 //           happens while the port is away
 //           bit 3: an edited stream instead of raw bytes (below)
+//           bit 4: stray bytes inside a clean stream (below)
 //   rest    the byte stream from the instrument
 //
 // Edited stream (byte 6 bit 3): a run at 256 Hz receives three clean seconds and
 // then one frame per remaining input byte, each edited by that byte: bits 0-1
-// 0 sent as it is, 1 left out, 2 sent with a wrong checksum, 3 sent after 1..8
-// stray bytes (bits 2-4) that are never the sync byte; bytes are handed over in
+// 0 sent as it is, 1 left out, 2 sent with a wrong checksum (bit 5: with a right
+// checksum and an impossible date instead), 3 sent after 1..8 stray bytes (bits
+// 2-4; bit 5: 9..58 of them), sync bytes among them; bytes are handed over in
 // notifications of byte 2 + 1 bytes. Checked: every frame sent intact is in the
 // data file at its place, every other position of a recorded second holds the
 // nearest earlier intact sample of its own second (the first one when the gap is
 // at its start), and every second that could be completed is recorded.
+//
+// Stray bytes in a clean stream (byte 6 bit 4): 0 to 300 clean frames (byte 0 bits
+// 0-1), then the rest of the input as it is, then three seconds of clean frames
+// going on in time, handed over in notifications of byte 2 + 1 bytes to reception
+// with a handler that only notes the frames. Checked: whatever the bytes, of the
+// clean frames after them all but the first are taken, in order, and they are the
+// last frames taken; the clean frames before them are all taken. The clean frames'
+// samples are no BCD digits, so that no frame-sized window across two of them can
+// carry a real date.
 #include <algorithm>
 #include <array>
 #include <cmath>
@@ -142,7 +153,7 @@ struct Rig {
         for (const auto& line : log.lines) check(singleLine(line), "log line without line breaks");
         log.lines.clear();
         for (const auto& text : panels.texts) check(singleLine(text), "panel text without line breaks");
-        check(core.receiver().dataFrames().stored() < 2 * acq::kDataFrameSize, "held DataFrame bytes fit");
+        check(core.receiver().dataFrames().stored() < acq::kDataFrameSize, "held DataFrame bytes fit");
         check(core.receiver().positionFrames().stored() < acq::kPositionFrameSize, "partial PositionFrame fits");
     }
 };
@@ -195,15 +206,20 @@ void editedStream(const std::uint8_t* data, std::size_t size) {
             case 1:
                 continue;
             case 2:
-                f[acq::kDataFrameSize - 1] = static_cast<std::uint8_t>(f[acq::kDataFrameSize - 1] ^ (op | 1));
-                break;
-            case 3:
-                for (int j = 0; j <= ((op >> 2) & 7); ++j) {
-                    const auto stray = static_cast<std::uint8_t>(op + 37 * j);
-                    bytes.push_back(stray == acq::kDataFrameSync ? 0x00 : stray);
+                if (op & 0x20) {
+                    f[3] = 0x13;  // month 13, checksum right
+                    acq::sealFrame(f);
+                } else {
+                    f[acq::kDataFrameSize - 1] = static_cast<std::uint8_t>(f[acq::kDataFrameSize - 1] ^ (op | 1));
                 }
+                break;
+            case 3: {
+                // Stray bytes spaced by 37: six in a row are never a real date.
+                const int count = (op & 0x20) ? 9 + 7 * ((op >> 2) & 7) : 1 + ((op >> 2) & 7);
+                for (int j = 0; j < count; ++j) bytes.push_back(static_cast<std::uint8_t>(op + 37 * j));
                 intact[k][static_cast<std::size_t>(i)] = true;
                 break;
+            }
         }
         bytes.insert(bytes.end(), f.begin(), f.end());
     }
@@ -256,12 +272,71 @@ void editedStream(const std::uint8_t* data, std::size_t size) {
     rig.inspect();
 }
 
+// Notes the frames reception takes.
+struct SpyHandler final : acq::FrameHandler {
+    void DecodeDataFrame(const acq::DataFrame& f) override { data.push_back(f); }
+    void DecodePositionFrame(const acq::PositionFrame&) override {}
+    std::vector<acq::DataFrame> data;
+};
+
+void strayBytesInACleanStream(const std::uint8_t* data, std::size_t size) {
+    Rig rig;
+    SpyHandler spy;
+    acq::RunFlags flags;
+    acq::FrameReceiver receiver(rig.port, spy, rig.core.controlWord(), rig.log, rig.timer, rig.visualization,
+                                rig.controls, flags);
+    receiver.resetForRun();
+    flags.dataMode = true;
+    const acq::FrameDateTime base{2026, 12, 11, 13, 59, 40};
+    // Samples of bytes 0xA0..0xA9: no BCD digits.
+    const auto frameAt = [&base](long n) {
+        const auto d = static_cast<std::int32_t>(0xA0A0A0 + (n % 10) * 0x010101);
+        return acq::encodeDataFrame(timeOf(base, n / 256), 0x08, static_cast<std::uint8_t>(n % 256), d, d ^ 0x0F0F0F,
+                                    d ^ 0x050505);
+    };
+    const long before = 100L * (data[0] & 3);
+    constexpr long kAfter = 3 * 256;
+    std::vector<std::uint8_t> bytes;
+    for (long n = 0; n < before; ++n) {
+        const auto f = frameAt(n);
+        bytes.insert(bytes.end(), f.begin(), f.end());
+    }
+    bytes.insert(bytes.end(), data + kControlBytes, data + size);
+    std::vector<acq::DataFrame> after;
+    for (long n = before; n < before + kAfter; ++n) {
+        after.push_back(frameAt(n + 256));  // a second later than the last clean frame before
+        bytes.insert(bytes.end(), after.back().begin(), after.back().end());
+    }
+    const std::size_t batch = static_cast<std::size_t>(data[2]) + 1;
+    for (std::size_t at = 0; at < bytes.size(); at += batch) {
+        const std::size_t n = std::min(batch, bytes.size() - at);
+        rig.port.queue(std::span<const std::uint8_t>(bytes).subspan(at, n));
+        receiver.ComPort1RxChar(static_cast<int>(n));
+    }
+    if (kTrace) std::fprintf(stderr, "taken %zu frames\n", spy.data.size());
+    const std::vector<acq::DataFrame>& got = spy.data;
+    if (before >= 2) {
+        check(got.size() >= static_cast<std::size_t>(before), "the clean frames before the bytes are taken");
+        for (long n = 0; n < before; ++n) {
+            check(got[static_cast<std::size_t>(n)] == frameAt(n), "the clean frames before the bytes are taken in order");
+        }
+    }
+    check(got.size() >= after.size() - 1, "no bytes keep two good frames in a row from being taken");
+    check(std::equal(after.begin() + 1, after.end(), got.end() - static_cast<std::ptrdiff_t>(after.size() - 1)),
+          "no bytes keep two good frames in a row from being taken: all clean frames after the second one, in order");
+    check(receiver.dataFrames().stored() < acq::kDataFrameSize, "held DataFrame bytes fit");
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     if (size < kControlBytes) return 0;
     if (data[6] & 8) {
         editedStream(data, size);
+        return 0;
+    }
+    if (data[6] & 0x10) {
+        strayBytesInACleanStream(data, size);
         return 0;
     }
     const std::uint8_t mode = data[0];

@@ -109,6 +109,24 @@ void receiverSeeds(const fs::path& dir) {
     edits[256] = 0x02;
     edits[257] = 0x02;
     save(dir / "edited-stream", receiverSeed({0x00, 0x00, 22, 0x00, 0x00, 0, 0x08}, edits));
+    // An edited stream flooded: 23 stray bytes before every frame, and every 50th
+    // frame with a right checksum and an impossible date.
+    Bytes flood(4 * 256, 0x2B);
+    for (std::size_t n = 0; n < flood.size(); n += 50) flood[n] = 0x22;
+    save(dir / "edited-flood", receiverSeed({0x00, 0x00, 22, 0x00, 0x00, 0, 0x08}, flood));
+    // Stray bytes in a clean stream: 200 clean frames, then bytes rich in sync bytes
+    // with a frame of an impossible date among them, then clean frames again.
+    Bytes strays;
+    std::uint32_t state = 12345;
+    for (int n = 0; n < 2000; ++n) {
+        state = state * 1664525u + 1013904223u;
+        strays.push_back((state >> 24) % 4 == 0 ? 0xC1 : static_cast<std::uint8_t>(state >> 16));
+        if (n == 1000) {
+            const auto f = acq::encodeDataFrame({2026, 13, 11, 14, 0, 0}, 0x08, 7, 1, 2, 3);
+            strays.insert(strays.end(), f.begin(), f.end());
+        }
+    }
+    save(dir / "strays-in-clean-stream", receiverSeed({0x02, 0x00, 63, 0x00, 0x00, 0, 0x10}, strays));
 }
 
 void dataFileSeeds(const fs::path& dir, const fs::path& scratch) {

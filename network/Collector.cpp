@@ -1,5 +1,7 @@
 #include "network/Collector.h"
 
+#include <ctime>
+
 namespace zuva::network {
 
 namespace {
@@ -20,9 +22,29 @@ Collector::Collector(const CollectorSettings& settings, const std::string& outDi
       topics_(settings.dataTopic() + " and " + CollectorSettings::kStatusTopic),
       log_(std::move(log)),
       archive_(outDirectory, log_),
-      connection_(options(settings, maxRetryPause), *this) {}
+      connection_(options(settings, maxRetryPause), *this) {
+    if (settings.imagCdf) {
+        imagCdf_ = std::make_unique<ArchiveImagCdf>(
+            outDirectory, log_, [] { return static_cast<std::int64_t>(std::time(nullptr)); }, settings.imagCdfGzip);
+        setWritten(nullptr);
+    }
+}
 
-Collector::~Collector() { connection_.stop(); }
+Collector::~Collector() {
+    connection_.stop();
+    if (imagCdf_) imagCdf_->finish();
+}
+
+void Collector::setWritten(CollectorArchive::Written written) {
+    if (!imagCdf_) {
+        archive_.setWritten(std::move(written));
+        return;
+    }
+    archive_.setWritten([this, written](const std::string& code, products::Interval interval, std::int64_t time) {
+        imagCdf_->written(code, interval, time);
+        if (written) written(code, interval, time);
+    });
+}
 
 CollectorArchive::Counts Collector::counts() const {
     std::lock_guard<std::mutex> lock(mutex_);
@@ -43,6 +65,7 @@ void Collector::connectionFailed(MqttConnection::Failure, const std::string& rea
 
 void Collector::message(const std::string& topic, const std::string& payload) {
     archive_.message(topic, payload);
+    if (imagCdf_) imagCdf_->poll();
     std::lock_guard<std::mutex> lock(mutex_);
     counts_ = archive_.counts();
 }

@@ -2,9 +2,11 @@
 
 #include <chrono>
 #include <functional>
+#include <memory>
 #include <mutex>
 #include <string>
 
+#include "network/ArchiveImagCdf.h"
 #include "network/CollectorArchive.h"
 #include "network/CollectorSettings.h"
 #include "network/MqttConnection.h"
@@ -28,7 +30,7 @@ public:
     void stop() { connection_.stop(); }
 
     // Called on the connection thread after each value written (for measurements).
-    void setWritten(CollectorArchive::Written written) { archive_.setWritten(std::move(written)); }
+    void setWritten(CollectorArchive::Written written);
     CollectorArchive::Counts counts() const;
     bool connected() const { return connection_.isConnected(); }
     bool isSubscribed() const { return connection_.isSubscribed(); }
@@ -45,6 +47,7 @@ private:
     std::string topics_;
     Log log_;
     CollectorArchive archive_;
+    std::unique_ptr<ArchiveImagCdf> imagCdf_;  // with ImagCdf=Yes
     mutable std::mutex mutex_;
     CollectorArchive::Counts counts_;
     bool down_ = false;

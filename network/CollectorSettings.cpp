@@ -1,5 +1,7 @@
 #include "network/CollectorSettings.h"
 
+#include <cctype>
+
 namespace zuva::network {
 
 CollectorSettings CollectorSettings::read(const settings::SettingsFile& file, std::vector<std::string>& problems) {
@@ -10,6 +12,13 @@ CollectorSettings CollectorSettings::read(const settings::SettingsFile& file, st
         problems.push_back("Collector setting Share=" + s.share + " not taken: a name without '/', '+' or '#' is needed");
         s.share.clear();
     }
+    const auto yes = [&file](const char* key) {
+        std::string v = file.readString(kSection, key, "");
+        for (char& c : v) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+        return v == "yes";
+    };
+    s.imagCdf = yes("ImagCdf");
+    s.imagCdfGzip = yes("ImagCdfGzip");
     return s;
 }
 

@@ -91,7 +91,8 @@ void StationPublisher::setDataDirectory(const std::string& directory) {
 void StationPublisher::message(const std::string& topic, const std::string& payload) {
     if (!config_.answering || topic != ImpfTopic::request(config_.code)) return;
     std::lock_guard<std::recursive_mutex> lock(mutex_);
-    // One at a time, and never without bound: a flood of requests is cut off.
+    // They are answered one after another; a flood beyond 16 waiting is ignored (the
+    // asker, without an answer, asks again later).
     if (requests_.size() >= 16) return;
     requests_.push_back(payload);
     requestCame_.notify_all();

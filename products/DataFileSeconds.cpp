@@ -12,6 +12,7 @@ constexpr std::int64_t kDaySeconds = 86400;
 }  // namespace
 
 bool DataFileSeconds::consumeBlock(const recording::RecordBlock& block) {
+    if (stop_ && stop_()) return false;
     const std::size_t n = block.samplesPerRecord;
     for (std::size_t i = 0; i < block.recordCount; ++i) {
         const int second = block.recordSecond[i];

@@ -21,8 +21,9 @@ public:
 
     // date: 00:00:00 UTC of the day the file began; firstSecond: the time of day of
     // its first record, so that a tail read alone still finds a midnight before it.
-    DataFileSeconds(std::int64_t date, int firstSecond, Sink sink)
-        : date_(date), last_(firstSecond), sink_(std::move(sink)) {}
+    // `stop` (may be empty), asked before each block, ends the reading when true.
+    DataFileSeconds(std::int64_t date, int firstSecond, Sink sink, std::function<bool()> stop = {})
+        : date_(date), last_(firstSecond), sink_(std::move(sink)), stop_(std::move(stop)) {}
 
     bool consumeBlock(const recording::RecordBlock& block) override;
 
@@ -36,6 +37,7 @@ private:
     std::int64_t date_;
     int last_;
     Sink sink_;
+    std::function<bool()> stop_;
 };
 
 }  // namespace zuva::products

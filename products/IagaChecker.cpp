@@ -140,9 +140,9 @@ std::vector<IagaViolation> IagaChecker::check(std::string_view text, const std::
             if (r.substr(0, 4) == "DATE") {
                 if (headerIndex < 12)
                     c.add(n, "column header after " + std::to_string(headerIndex) + " of the twelve header records");
-                std::array<char, 4> letters{'X', 'Y', 'Z', 'F'};
-                for (std::size_t i = 0; i < 4 && i < reported.size(); ++i) letters[i] = reported[i];
-                std::string expected = IagaFormat::columnHeader(code, letters);
+                IagaHeader named;
+                named.reported = reported;
+                std::string expected = IagaFormat::columnHeader(code, named.elements());
                 expected.pop_back();
                 if (r != expected) c.add(n, "column header is not \"" + expected + "\"");
                 columnsSeen = true;
@@ -173,7 +173,8 @@ std::vector<IagaViolation> IagaChecker::check(std::string_view text, const std::
             }
             if (label == "Reported") {
                 reported = std::string(value);
-                if (reported.size() != 4) c.add(n, "Reported \"" + reported + "\" does not name four elements");
+                if (reported.size() != 4 && !(reported.size() == 6 && reported.substr(3) == "NUL"))
+                    c.add(n, "Reported \"" + reported + "\" does not name four elements (or three and NUL)");
             }
             if (label == "Data Interval Type") {
                 if (value.substr(0, 8) == "1-second") interval = Interval::Second;

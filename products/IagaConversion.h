@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstddef>
+#include <functional>
 #include <optional>
 #include <stdexcept>
 #include <string>
@@ -15,7 +16,7 @@ namespace zuva::products {
 // Input that cannot be converted, with the text to show.
 class IagaConversionError : public std::runtime_error {
 public:
-    enum class Kind { BadInput, Unreadable };
+    enum class Kind { BadInput, Unreadable, Stopped };
     explicit IagaConversionError(const std::string& message, Kind kind = Kind::BadInput)
         : std::runtime_error(message), kind_(kind) {}
     Kind kind() const { return kind_; }
@@ -24,8 +25,8 @@ private:
     Kind kind_;
 };
 
-// Turns recorded data files (".zuv", any rate) and IAGA-2002 one-second files into
-// IAGA-2002 day files. The inputs are joined in time order across file and day
+// Turns recorded data files (".zuv", any rate), IAGA-2002 one-second files and
+// ImagCDF one-second files into IAGA-2002 or ImagCDF day files. The inputs are joined in time order across file and day
 // boundaries, so that the filters at midnight use the neighbouring day; every UTC
 // day that holds input data gets one file per interval with every second (or
 // minute) of the day as a record, 99999.00 where there is no value. Each file is
@@ -35,6 +36,12 @@ private:
 // the station settings; latitude, longitude and elevation left empty by both come
 // from the data files' GPS texts. Data files named for the PC clock ("..._.zuv")
 // have no trustworthy UTC time and are left out with a warning.
+//
+// The elements are those the IAGA-2002 (or ImagCDF) inputs report, whatever they are
+// (XYZF, HDZF, UVWNUL, DIFG, ...), converted column by column and kept in their names
+// and order; a data file's Bx, By, Bz are X, Y, Z. A column that is not recorded (named
+// NUL, or 88888.00 throughout) stays 88888.00 in IAGA-2002 output and is left out of
+// ImagCDF output.
 class IagaConversion {
 public:
     struct Request {
@@ -47,6 +54,13 @@ public:
         // `writeFiles` false makes no files (the values are published instead).
         FieldValueListener* values = nullptr;
         bool writeFiles = true;
+        // Looked at between blocks of records and before each file is written;
+        // true ends the conversion with IagaConversionError of kind Stopped.
+        std::function<bool()> stopRequested;
+        enum class Output { Iaga2002, ImagCdf } output = Output::Iaga2002;
+        bool gzip = false;           // ImagCDF: the whole file GZIP-compressed
+        std::int64_t now = 0;        // ImagCDF PublicationDate (POSIX seconds); 0: the clock
+        std::string leapSecondList;  // empty: the system's list or the built-in one
     };
     struct Result {
         std::vector<std::string> written;   // the paths of the files written, in order

@@ -113,6 +113,7 @@ IagaFile IagaFileReader::parse(std::string_view text) {
     file.header.digitalSampling.clear();
     file.header.dataType.clear();
     bool columnsSeen = false;
+    bool allNotRecorded[4] = {true, true, true, true};
     std::size_t lineNo = 0;
     while (!text.empty()) {
         ++lineNo;
@@ -164,16 +165,21 @@ IagaFile IagaFileReader::parse(std::string_view text) {
         std::string doy;
         std::string fields[4];
         rest >> doy >> fields[0] >> fields[1] >> fields[2] >> fields[3];
-        double values[3] = {0, 0, 0};
-        for (std::size_t i = 0; i < 3; ++i) {
-            if (!parseReal(fields[i], values[i]))
+        double values[4] = {0, 0, 0, 0};
+        for (std::size_t i = 0; i < 4; ++i) {
+            if (i == 3 && fields[i].empty()) {
+                values[i] = IagaFormat::kNotRecorded;  // a record of three values
+            } else if (!parseReal(fields[i], values[i])) {
                 throw IagaReadError(lineNo, "value " + std::to_string(i + 1) + " \"" + fields[i] + "\" is no number");
+            }
+            if (values[i] != IagaFormat::kNotRecorded) allNotRecorded[i] = false;
             if (values[i] >= IagaFormat::kNotRecorded) values[i] = std::nan("");
         }
         v.x = values[0];
         v.y = values[1];
         v.z = values[2];
         file.records.push_back(v);
+        file.fourth.push_back(values[3]);
     }
     if (!columnsSeen) throw IagaReadError(0, "no column header (DATE TIME DOY ...) found");
 
@@ -181,8 +187,18 @@ IagaFile IagaFileReader::parse(std::string_view text) {
     if (h.iagaCode.empty()) h.iagaCode = file.columns[0].substr(0, file.columns[0].size() - 1);
     h.iagaCode = upper(h.iagaCode);
     if (h.reported.empty()) {
-        for (const std::string& c : file.columns) h.reported += c.back();
+        // The elements from the column names: what follows the IAGA code in each.
+        for (std::size_t i = 0; i < 4; ++i) {
+            const std::string& c = file.columns[i];
+            const std::string element = upper(c.substr(0, h.iagaCode.size())) == h.iagaCode && c.size() > h.iagaCode.size()
+                                            ? c.substr(h.iagaCode.size())
+                                            : c.substr(c.size() - 1);
+            if (i < 3 || element != "NUL") h.reported += element.substr(0, 1);
+            else h.reported += element;
+        }
     }
+    for (std::size_t i = 0; i < 4; ++i) file.notRecorded[i] = !file.records.empty() && allNotRecorded[i];
+    if (h.elements()[3] == "NUL") file.notRecorded[3] = true;
     const std::string type = upper(h.intervalType);
     if (type.find("SECOND") != std::string::npos) {
         file.interval = Interval::Second;

@@ -63,7 +63,7 @@ std::string IagaFormat::headerText(const IagaHeader& h) {
     return out;
 }
 
-std::string IagaFormat::columnHeader(const std::string& code, const std::array<char, 4>& elements) {
+std::string IagaFormat::columnHeader(const std::string& code, const std::array<std::string, 4>& elements) {
     std::string body = "DATE       TIME         DOY     ";
     for (std::size_t i = 0; i < 4; ++i) {
         std::string name = code + elements[i];
@@ -81,7 +81,9 @@ std::string IagaFormat::field(double value) {
     return std::string(text, static_cast<std::size_t>(n));
 }
 
-std::string IagaFormat::dataRecord(const FieldValue& value) {
+std::string IagaFormat::dataRecord(const FieldValue& value) { return dataRecord(value, kNotRecorded); }
+
+std::string IagaFormat::dataRecord(const FieldValue& value, double fourth) {
     const recording::UtcDateTime t = recording::UtcCalendar::fromEpoch(value.time);
     char head[40];
     std::snprintf(head, sizeof head, "%04d-%02d-%02d %02d:%02d:%02d.000 %03d   ", t.year, t.month, t.day, t.hour,
@@ -90,7 +92,7 @@ std::string IagaFormat::dataRecord(const FieldValue& value) {
     line += field(value.x);
     line += field(value.y);
     line += field(value.z);
-    line += field(kNotRecorded);
+    line += field(fourth);
     line += '\n';
     return line;
 }

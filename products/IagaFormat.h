@@ -35,9 +35,11 @@ public:
     // The twelve header records, the comments and the column header line.
     static std::string headerText(const IagaHeader& header);
     // "DATE       TIME         DOY     ABCX      ABCY      ABCZ      ABCF   |"
-    static std::string columnHeader(const std::string& code, const std::array<char, 4>& elements);
+    static std::string columnHeader(const std::string& code, const std::array<std::string, 4>& elements);
     // One data record of X, Y, Z and an F that is not recorded.
     static std::string dataRecord(const FieldValue& value);
+    // One data record of three values and a fourth (88888.00: not recorded).
+    static std::string dataRecord(const FieldValue& value, double fourth);
     // A value as its 10-character field (NaN as 99999.00; a value that does not fit
     // F9.2 is also written as 99999.00).
     static std::string field(double value);

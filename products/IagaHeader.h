@@ -24,10 +24,14 @@ struct IagaHeader {
     std::string dataType = "variation";
     std::vector<std::string> comments;
 
-    // The element letters of the four data columns: the Reported value's letters.
-    std::array<char, 4> elements() const {
-        std::array<char, 4> e{'X', 'Y', 'Z', 'F'};
-        for (std::size_t i = 0; i < 4 && i < reported.size(); ++i) e[i] = reported[i];
+    // The elements of the four data columns as the Reported value names them: one
+    // letter each ("XYZF", "HDZG"), or three letters and "NUL" for an unnamed fourth
+    // column ("UVWNUL"); columns Reported does not name are X, Y, Z, F.
+    std::array<std::string, 4> elements() const {
+        std::array<std::string, 4> e{"X", "Y", "Z", "F"};
+        const bool nul = reported.size() == 6 && reported.substr(3) == "NUL";
+        for (std::size_t i = 0; i < 4 && i < reported.size(); ++i) e[i] = std::string(1, reported[i]);
+        if (nul || reported.size() == 3) e[3] = "NUL";
         return e;
     }
 };

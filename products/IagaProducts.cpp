@@ -1,5 +1,7 @@
 #include "products/IagaProducts.h"
 
+#include <ctime>
+
 #include "products/FilterPriming.h"
 
 namespace zuva::products {
@@ -49,10 +51,22 @@ IagaProducts::IagaProducts(const Services& services, const settings::StationSett
     } else if (station.iagaOutput) {
         services.log.addlogfile("IAGA-2002 files are not written: the section \"Station\" sets no IagaCode");
     }
+    if (active_ && station.imagCdfOutput) {
+        const auto now = services.now ? services.now : [] { return static_cast<std::int64_t>(std::time(nullptr)); };
+        std::string warning;
+        const cdf::LeapSecondTable& leaps = cdf::LeapSecondTable::system(now(), warning);
+        if (!warning.empty()) services.log.addlogfile(warning);
+        imagCdf_ = std::make_unique<ImagCdfDayFiles>(ImagCdfDayFiles::Services{services.log, services.position, now},
+                                                     station, std::string(), leaps);
+        chain_.addListener(*imagCdf_, "ImagCDF files");
+    } else if (station.imagCdfOutput) {
+        services.log.addlogfile("ImagCDF files are not written: the section \"Station\" sets no IagaCode");
+    }
 }
 
 IagaProducts::~IagaProducts() {
     try {
+        if (imagCdf_) imagCdf_->flush();
         if (files_) {
             files_->retry();
             if (files_->waiting() > 0)
@@ -67,6 +81,7 @@ IagaProducts::~IagaProducts() {
 void IagaProducts::setOutputDirectory(const std::string& directory) {
     directory_ = directory;
     if (files_) files_->setDirectory(directory);
+    if (imagCdf_) imagCdf_->setDirectory(directory);
 }
 
 void IagaProducts::retry() {

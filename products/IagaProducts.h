@@ -7,6 +7,7 @@
 #include "products/CompletedSecondFeed.h"
 #include "products/FilterChain.h"
 #include "products/IagaDayWriter.h"
+#include "products/ImagCdfDayFiles.h"
 #include "products/IagaStationHeader.h"
 #include "recording/FileSystem.h"
 #include "recording/LogSink.h"
@@ -17,8 +18,10 @@ namespace zuva::products {
 // The data products of the running recorder, built from the station settings: the
 // filter chain fed with the completed seconds (when an IAGA code is set, so that a
 // publisher can listen to it), and the IAGA-2002 day files in the output directory
-// (when IagaOutput is "Yes" as well). The day files are begun with the first value,
-// so that their header carries the position the instrument reported by then.
+// (when IagaOutput is "Yes" as well), and the ImagCDF day files (when ImagCdfOutput is
+// "Yes"): written at the end of each UTC day and, for the day so far, when the
+// products end. The day files are begun with the first value, so that their header
+// carries the position the instrument reported by then.
 //
 // At the first second the filters are begun from the data files in the output
 // directory (FilterPriming), so that a restart loses no value the files can give; at
@@ -30,6 +33,7 @@ public:
         recording::FileSystem& fs;
         recording::LogSink& log;
         std::function<PositionTexts()> position;  // the last position reply's texts
+        std::function<std::int64_t()> now = nullptr;  // POSIX seconds; empty: the system clock
     };
 
     IagaProducts(const Services& services, const settings::StationSettings& station);
@@ -44,6 +48,7 @@ public:
     // Where other consumers (the publisher) add themselves.
     FilterChain& chain() { return chain_; }
     bool writesFiles() const { return files_ != nullptr; }
+    bool writesImagCdf() const { return imagCdf_ != nullptr; }
     // The data files' output directory; files begun from now on go there.
     void setOutputDirectory(const std::string& directory);
     // Tries again to write values that wait (a timer may call it between seconds).
@@ -59,6 +64,7 @@ private:
     CompletedSecondFeed feed_;
     std::unique_ptr<LazyFiles> files_;
     std::string directory_;
+    std::unique_ptr<ImagCdfDayFiles> imagCdf_;
 };
 
 }  // namespace zuva::products

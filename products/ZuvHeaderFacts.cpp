@@ -8,13 +8,15 @@
 #include <stdexcept>
 #include <string_view>
 
+#include "recording/DataFileHeaderReader.h"
 #include "recording/UtcCalendar.h"
 
 namespace zuva::products {
 
 namespace {
 
-constexpr std::size_t kMaxHeader = 64 * 1024;
+// As far as the header reader of info and export looks.
+constexpr std::size_t kMaxHeader = recording::DataFileHeaderReader::kMaxHeaderScanBytes;
 
 // The text between "<tag>" and the next "</" on the line, trimmed.
 std::optional<std::string> element(std::string_view line, std::string_view tag) {
@@ -23,16 +25,19 @@ std::optional<std::string> element(std::string_view line, std::string_view tag) 
     if (at == std::string_view::npos || line.substr(at, open.size()) != open) return std::nullopt;
     std::string_view value = line.substr(at + open.size());
     value = value.substr(0, value.find("</"));
-    while (!value.empty() && value.front() == ' ') value.remove_prefix(1);
-    while (!value.empty() && value.back() == ' ') value.remove_suffix(1);
+    // Blanks and tabs around a value are no part of it, as for the header reader.
+    while (!value.empty() && (value.front() == ' ' || value.front() == '\t')) value.remove_prefix(1);
+    while (!value.empty() && (value.back() == ' ' || value.back() == '\t')) value.remove_suffix(1);
     return std::string(value);
 }
 
 int integer(const std::optional<std::string>& text) {
     int v = 0;
     if (!text || text->empty()) return 0;
-    const auto r = std::from_chars(text->data(), text->data() + text->size(), v);
-    return r.ec == std::errc{} && r.ptr == text->data() + text->size() ? v : 0;
+    std::string_view digits = *text;
+    if (digits.front() == '+') digits.remove_prefix(1);  // as the header reader takes it
+    const auto r = std::from_chars(digits.data(), digits.data() + digits.size(), v);
+    return r.ec == std::errc{} && r.ptr == digits.data() + digits.size() ? v : 0;
 }
 
 }  // namespace

@@ -17,7 +17,7 @@ struct ZuvHeaderFacts {
 
     // Reads the year, month, day and GPS elements from the header at the start of a
     // data file. nullopt when the file has no header end line or no valid date
-    // within its first 64 KiB; throws std::runtime_error when it cannot be read.
+    // within its first MiB (as far as the header reader looks); throws std::runtime_error when it cannot be read.
     static std::optional<ZuvHeaderFacts> read(const std::string& path);
 };
 

@@ -69,6 +69,17 @@ std::optional<std::string_view> elementValue(std::string_view line, std::string_
     return value;
 }
 
+// Whether a line begins with `tag`, in any case.
+bool isTag(std::string_view line, std::string_view tag) {
+    if (line.size() < tag.size()) return false;
+    for (std::size_t i = 0; i < tag.size(); ++i) {
+        char c = line[i];
+        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+        if (c != tag[i]) return false;
+    }
+    return true;
+}
+
 bool isEndLine(std::string_view line) {
     static constexpr std::string_view kEnd = "</ZUVA_HEADER>";
     if (line.size() < kEnd.size()) return false;
@@ -85,6 +96,9 @@ bool isEndLine(std::string_view line) {
 
 struct DataFileHeaderReader::ScanState {
     std::string gps;
+    bool remarksTooLong = false;   // a remarks line longer than the program writes
+    std::size_t lastElementEnd = 0;  // just after the last line that begins with '<'
+    bool binarySeen = false;          // a line with a control character: records, not text
     bool textCut = false;  // a remarks or GPS text was longer than kMaxInfoTextBytes
     bool sawAveraging = false;
     long long averagingValue = 4;
@@ -141,6 +155,7 @@ void DataFileHeaderReader::scanLine(std::string_view line, DataFileHeaderScan& s
         state.textCut = true;
     };
     if (const auto value = elementValue(line, "remarks")) {
+        if (value->size() > kMaxRemarksCharacters) state.remarksTooLong = true;
         scan.FileInfoText = value->empty() ? std::string() : "Remarks: " + Cp1251Text::toUtf8(*value) + ". ";
         cap(scan.FileInfoText);
         return;
@@ -160,6 +175,15 @@ void DataFileHeaderReader::scanLine(std::string_view line, DataFileHeaderScan& s
         state.gps += " " + std::string(*value);
         cap(state.gps);
     }
+}
+
+std::string DataFileHeaderReader::faultOf(const ScanState& state, std::size_t scanned, bool wholeFile,
+                                          bool headerBegun) {
+    if (scanned == 0) return "empty file";
+    if (state.remarksTooLong) return "remarks longer than " + std::to_string(kMaxRemarksCharacters) + " characters";
+    if (!headerBegun) return "no <zuva_header> line";
+    if (!wholeFile) return "no </zuva_header> within the first " + std::to_string(kMaxHeaderScanBytes) + " bytes";
+    return "header ends without </zuva_header> at byte " + std::to_string(state.lastElementEnd);
 }
 
 void DataFileHeaderReader::validate(const std::string& name, DataFileHeaderScan& scan, const ScanState& state) {
@@ -210,6 +234,16 @@ DataFileHeaderScan DataFileHeaderReader::ReadDataFileHeader(const std::string& n
         }
         const std::string_view line = text.substr(pos, eol - pos);
         scanLine(line, scan, state);
+        // Records begin with small binary numbers: the header text is over at the
+        // first line that holds a control character.
+        state.binarySeen = state.binarySeen || std::any_of(line.begin(), line.end(), [](char c) {
+                               return static_cast<unsigned char>(c) < 0x20 && c != '\t';
+                           });
+        const std::string_view opening = skipLeadingBlanks(line);
+        if (!state.binarySeen && !opening.empty() && opening.front() == '<') {
+            state.lastElementEnd = eol;
+            if (isTag(opening, "<zuva_header")) scan.headerBegun = true;
+        }
         pos = next;
         if (isEndLine(line)) {
             scan.endFound = true;
@@ -218,8 +252,12 @@ DataFileHeaderScan DataFileHeaderReader::ReadDataFileHeader(const std::string& n
         }
     }
     if (!scan.endFound) {
+        if (pos < text.size() && isTag(skipLeadingBlanks(text.substr(pos)), "<remarks>")) {
+            state.remarksTooLong = true;  // its line goes on beyond what is scanned
+        }
         log_.addlogfile("No heading XML in a file: " + name);
         scan.HeaderLength = 0;
+        scan.fault = faultOf(state, text.size(), wholeFile, scan.headerBegun);
     }
     scan.FileInfoText = trimControls(scan.FileInfoText + state.gps);
     if (scan.FileInfoText.size() > kMaxInfoTextBytes) {

@@ -22,6 +22,11 @@ namespace zuva::recording {
 // sampling rate, or whose sensitivity is 0, is refused with a log line: its
 // FileSamplingRate is then 0, so that no records are converted with it.
 //
+// Without the end line, HeaderLength is 0 and `fault` says what is wrong: an empty
+// file, remarks longer than kMaxRemarksCharacters that run past the end line's
+// place, no end line within kMaxHeaderScanBytes, or a header that ends without it
+// at a byte offset (just after its last element line).
+//
 // Only the first kMaxHeaderScanBytes of a file are searched for the header. The
 // remarks and GPS summary (FileInfoText) is cut to kMaxInfoTextBytes, with a log line;
 // a header the program writes gives far less.
@@ -34,10 +39,13 @@ public:
     DataFileHeaderScan ReadDataFileHeader(const std::string& name, double sensitivity = 1.0);
 
     static inline constexpr std::size_t kMaxHeaderScanBytes = 1u << 20;
+    // The longest remark the program writes into a header.
+    static inline constexpr std::size_t kMaxRemarksCharacters = 1024;
     static inline constexpr std::size_t kMaxInfoTextBytes = 4096;
 
 private:
     struct ScanState;
+    static std::string faultOf(const ScanState& state, std::size_t scanned, bool wholeFile, bool headerBegun);
     void scanLine(std::string_view line, DataFileHeaderScan& scan, ScanState& state);
     void validate(const std::string& name, DataFileHeaderScan& scan, const ScanState& state);
 

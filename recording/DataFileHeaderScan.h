@@ -16,6 +16,10 @@ struct DataFileHeaderScan {
     std::int32_t HeaderLength = 0;   // byte offset of the first record; 0 without an end line
     std::string FileInfoText;        // "Remarks: … . GPS data from file: …", or empty
     bool endFound = false;           // the header's end line was found
+    bool headerBegun = false;        // a line begins with "<zuva_header" (any case)
+    // Without the end line: what is wrong with the header, e.g. "header ends without
+    // </zuva_header> at byte 412" or "remarks longer than 1024 characters"; else empty.
+    std::string fault;
     std::string refusal;             // why the values cannot convert the records, or empty
     // The date of the header's year, month and day lines; 0 where a line is missing or bad.
     int year = 0;

@@ -15,6 +15,7 @@ struct ExportResult {
         Completed,       // every whole record was written
         FileNotFound,    // no output; message holds the text to show
         NoSamplingRate,  // no output; "Error  SamplingRate=0!" was logged
+        Stopped,         // the stop check asked to stop: the output holds what was written
     };
     Status status = Status::Completed;
     std::string message;
@@ -37,9 +38,17 @@ public:
     ExportResult ExportDataToText(const std::string& name, const DataFileHeaderScan& header,
                                   const Progress& progress = {});
 
+    // The lines go to `path` instead of the data file's name + ".txt" (a tool
+    // writes under a passing name and renames the file when it is whole).
+    void writeTo(std::string path) { outputPath_ = std::move(path); }
+    // Looked at after each block of records; true ends the export there.
+    void stopWhen(std::function<bool()> stop) { stop_ = std::move(stop); }
+
 private:
     LogSink& log_;
     char separator_;
+    std::string outputPath_;
+    std::function<bool()> stop_;
 };
 
 }  // namespace zuva::recording

@@ -120,6 +120,23 @@ std::optional<std::string_view> IniText::find(std::string_view text, std::string
     return std::nullopt;
 }
 
+void IniText::forEachEntry(std::string_view text, const std::function<void(const Entry&)>& visit) {
+    std::string_view section;
+    std::size_t number = 0;
+    for (std::size_t pos = 0; pos < text.size();) {
+        const Line line = lineAt(text, pos);
+        pos = line.end;
+        ++number;
+        const std::string_view content = contentOf(text, line);
+        if (const auto name = headerName(content)) {
+            section = *name;
+            visit(Entry{section, {}, {}, number});
+        } else if (const auto kv = keyLine(content)) {
+            visit(Entry{section, kv->key, kv->value, number});
+        }
+    }
+}
+
 std::string IniText::withValue(std::string_view text, std::string_view section, std::string_view key,
                                std::string_view value) {
     const std::string_view eol = lineBreakOf(text);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -22,6 +23,18 @@ public:
     // the names and value with validWrite().
     static std::string withValue(std::string_view text, std::string_view section,
                                  std::string_view key, std::string_view value);
+
+    // Every key line in the order of the text, with the section it stands in ("" before
+    // the first header), its key and value as find() reads them and its line number
+    // (from 1). Headers are told too, with an empty key, so that a caller can name
+    // sections nobody reads.
+    struct Entry {
+        std::string_view section;
+        std::string_view key;
+        std::string_view value;
+        std::size_t line = 0;
+    };
+    static void forEachEntry(std::string_view text, const std::function<void(const Entry&)>& visit);
 
     // Why section, key and value cannot be written as one line that reads back the
     // same, or nothing when they can.

@@ -64,6 +64,9 @@ StationSettings StationSettings::read(const SettingsFile& file, std::vector<std:
         }
     }
     s.iagaOutput = lower(file.readString(kSection, "IagaOutput", "")) == "yes";
+    s.imagCdfOutput = lower(file.readString(kSection, "ImagCdfOutput", "")) == "yes";
+    s.imagCdfGzip = lower(file.readString(kSection, "ImagCdfGzip", "")) == "yes";
+    s.termsOfUse = file.readString(kSection, "TermsOfUse", "");
     return s;
 }
 

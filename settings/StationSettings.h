@@ -21,6 +21,9 @@ struct StationSettings {
     std::string orientation = "XYZ";
     std::string dataType = "variation";  // variation, provisional, quasi-definitive, definitive
     bool iagaOutput = false;          // IagaOutput=Yes: IAGA-2002 files while recording
+    bool imagCdfOutput = false;       // ImagCdfOutput=Yes: ImagCDF day files while recording
+    bool imagCdfGzip = false;         // ImagCdfGzip=Yes: those files GZIP-compressed
+    std::string termsOfUse;           // ImagCDF TermsOfUse, when set
 
     static constexpr const char* kSection = "Station";
 

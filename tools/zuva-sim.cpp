@@ -11,6 +11,7 @@
 #include "tools/sim/DayFileRecorder.h"
 #include "tools/sim/SimOptions.h"
 #include "tools/sim/SimRunner.h"
+#include "zuva/ZuvaVersion.h"
 
 namespace {
 volatile std::sig_atomic_t stopRequested = 0;
@@ -18,6 +19,10 @@ void onSignal(int) { stopRequested = 1; }
 }  // namespace
 
 int main(int argc, char** argv) {
+    if (argc == 2 && std::string(argv[1]) == "--version") {
+        std::printf("zuva-sim %s\n", zuva::kVersion);
+        return 0;
+    }
     zuva::sim::SimOptions options;
     try {
         options = zuva::sim::parseSimOptions(std::vector<std::string>(argv + 1, argv + argc));

@@ -129,7 +129,9 @@ TEST(BoundedLog, ANoisyStreamKeepsTheAcquisitionsLogShortAndCountsEveryError) {
             ++correctedLines;
         }
     }
-    EXPECT_EQ(checksumLines, 20) << "ten in each minute";
+    // The last frame of the second minute is bad: it is reported when the frame
+    // behind it shows it was a damaged frame, in the third minute.
+    EXPECT_EQ(checksumLines, 21) << "ten in each minute";
     // The last second's gaps are filled when the frame of the third minute shows its end.
     EXPECT_EQ(correctedLines, 30) << "ten in each minute";
     EXPECT_LT(r.log.lines.size(), 2u * 100u) << "under a hundred lines a minute";
@@ -138,6 +140,38 @@ TEST(BoundedLog, ANoisyStreamKeepsTheAcquisitionsLogShortAndCountsEveryError) {
     EXPECT_NE(std::find(r.log.lines.begin(), r.log.lines.end(),
                         "Checksum error: " + std::to_string(firstMinuteChecksums - 10) + " more in the last minute"),
               r.log.lines.end());
+}
+
+TEST(BoundedLog, StrayBytesAreSaidAtOnceThenSummedUpEachMinuteUntilAQuietMinute) {
+    BoundedRig r;
+    r.bounded.reception(0, 256);
+    EXPECT_TRUE(r.log.lines.empty()) << "frames alone say nothing";
+    r.bounded.reception(3, 255);
+    EXPECT_EQ(r.log.lines, (Lines{"Reception: stray bytes between frames; 3 bytes passed over"}));
+    for (int n = 0; n < 50; ++n) {
+        r.clock.advance(1000);
+        r.bounded.reception(512, 256);
+    }
+    EXPECT_EQ(r.log.lines.size(), 1u) << "one line while it lasts";
+    r.clock.set({2026, 12, 11, 13, 21, 0, 100});
+    r.bounded.reception(100, 10);  // the next minute begins with more of them
+    const std::string firstMinute = "Reception: " + std::to_string(3 + 50 * 512) + " bytes passed over, " +
+                                    std::to_string(256 + 255 + 50 * 256) + " frames taken in the last minute";
+    EXPECT_EQ(r.log.lines, (Lines{"Reception: stray bytes between frames; 3 bytes passed over", firstMinute}));
+    // A minute with frames only ends the episode after its own summary.
+    r.clock.set({2026, 12, 11, 13, 22, 0, 0});
+    r.bounded.reception(0, 256);
+    EXPECT_EQ(r.log.lines.back(), "Reception: 100 bytes passed over, 10 frames taken in the last minute");
+    r.clock.set({2026, 12, 11, 13, 23, 0, 0});
+    r.bounded.poll();
+    EXPECT_EQ(r.log.lines.size(), 3u) << "a quiet minute writes nothing";
+    r.bounded.reception(7, 1);
+    EXPECT_EQ(r.log.lines.back(), "Reception: stray bytes between frames; 7 bytes passed over") << "a new episode";
+    // The end of a run says the minute so far and ends the episode.
+    r.bounded.flush();
+    EXPECT_EQ(r.log.lines.back(), "Reception: 7 bytes passed over, 1 frames taken in the last minute");
+    r.bounded.reception(2, 0);
+    EXPECT_EQ(r.log.lines.back(), "Reception: stray bytes between frames; 2 bytes passed over");
 }
 
 }  // namespace

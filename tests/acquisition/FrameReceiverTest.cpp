@@ -28,12 +28,16 @@ struct SpyHandler final : FrameHandler {
     std::vector<PositionFrame> positions;
 };
 
+// A receiver as the acquisition wires it: its lines go through a bounded log.
 struct ReceiverRig {
     AcquisitionRig core;  // supplies the fakes and the control word
     RunFlags flags;
     SpyHandler spy;
-    FrameReceiver receiver{core.port,  spy,           core.acq.controlWord(), core.log, core.timer,
+    BoundedLog bounded{core.log, core.clock};
+    FrameReceiver receiver{core.port,  spy,           core.acq.controlWord(), bounded, core.timer,
                            core.visualization, core.controls, flags};
+
+    ReceiverRig() { receiver.boundLog(&bounded); }
 
     void startData() {
         receiver.resetForRun();
@@ -342,6 +346,10 @@ const char* faultName(Fault f) {
     return "?";
 }
 
+std::string strayLine(std::size_t bytes) {
+    return "Reception: stray bytes between frames; " + std::to_string(bytes) + " bytes passed over";
+}
+
 struct Faulted {
     Bytes bytes;
     std::vector<DataFrame> expected;  // every frame sent whole and unharmed, in order
@@ -376,23 +384,18 @@ Faulted withFault(const std::vector<DataFrame>& frames, std::size_t at, Fault fa
                 const Bytes stray = fault == Fault::StrayByte       ? Bytes{0x55}
                                     : fault == Fault::StraySyncByte ? Bytes{0xC1}
                                                                      : Bytes{0xC1, 0xFF, 0x55};
-                // What is taken as the next frame: the stray bytes and the frame's head.
-                Bytes seen(stray);
-                seen.insert(seen.end(), f.begin(), f.begin() + static_cast<std::ptrdiff_t>(19 - stray.size()));
-                out.log.push_back(std::string(seen[0] == 0xC1 ? "Checksum error: buf19=" : "Error decodedata: buf19=") +
-                                  frameDump(seen));
+                // Stray bytes are no damaged frame: they are counted, not dumped.
+                out.log.push_back(strayLine(stray.size()));
                 out.bytes.insert(out.bytes.end(), stray.begin(), stray.end());
                 out.bytes.insert(out.bytes.end(), f.begin(), f.end());
                 out.expected.push_back(f);
                 break;
             }
-            case Fault::CutFrame: {
+            case Fault::CutFrame:
+                // What is left of a frame is passed over like stray bytes.
                 out.bytes.insert(out.bytes.end(), f.begin(), f.begin() + 12);
-                Bytes seen(f.begin(), f.begin() + 12);
-                seen.insert(seen.end(), frames[n + 1].begin(), frames[n + 1].begin() + 7);
-                out.log.push_back("Checksum error: buf19=" + frameDump(seen));
+                out.log.push_back(strayLine(12));
                 break;
-            }
             case Fault::None:
                 break;
         }
@@ -475,7 +478,7 @@ TEST(FrameReceiverResync, TwoBadFramesInARowAreOneErrorAndTheFramesAfterThemAreK
         EXPECT_TRUE(got.frames == expected) << c.name;
         const std::string prefix = c.firstAt == 0 ? "Error decodedata: buf19=" : "Checksum error: buf19=";
         // The second bad frame lies in the bytes passed over while looking for a good one.
-        EXPECT_EQ(got.log, (Lines{prefix + frameDump(firstBad)})) << c.name;
+        EXPECT_EQ(got.log, (Lines{prefix + frameDump(firstBad), strayLine(19)})) << c.name;
     }
 }
 
@@ -539,6 +542,216 @@ TEST(FrameReceiverResync, AnInputLossIsLoggedOnceAndTheFramesAfterItAreKept) {
     EXPECT_TRUE(r.spy.data == expected);
     EXPECT_EQ(r.core.log.lines, (Lines{"Input queue overflow: 61 bytes lost, reception resynchronised"}));
     EXPECT_EQ(r.receiver.droppedInputBytes(), 61u);
+}
+
+// ---- stray bytes after every frame and frames with impossible dates ----------
+
+namespace flood {
+
+// Pseudo-random stray bytes, about one in four the sync byte, so that many of the
+// 19-byte windows they start check out by chance. Lengths are never a whole number
+// of frames (those look like damaged frames and are reported as such).
+class Strays {
+public:
+    explicit Strays(std::uint32_t seed) : state_(seed) {}
+    Bytes next(std::size_t most) {
+        std::size_t n = 1 + draw() % most;
+        if (n % 19 == 0) ++n;
+        Bytes b(n);
+        for (auto& x : b) x = draw() % 4 == 0 ? 0xC1 : static_cast<std::uint8_t>(draw());
+        return b;
+    }
+
+private:
+    std::uint32_t draw() {
+        state_ = state_ * 1664525u + 1013904223u;
+        return state_ >> 8;
+    }
+    std::uint32_t state_;
+};
+
+// A frame of the stream with an impossible date and a checksum that fits.
+DataFrame impossible(DataFrame f, std::size_t byte, std::uint8_t value) {
+    f[byte] = value;
+    f[18] = frameChecksum(f);
+    return f;
+}
+
+struct Flooded {
+    Bytes bytes;
+    std::uint64_t strays = 0;  // stray bytes after the first good frame
+};
+
+// The frames with stray bytes after each frame from `from` on (up to `most` each).
+Flooded flooded(const std::vector<DataFrame>& frames, std::size_t from, std::size_t most, std::uint32_t seed) {
+    Strays strays(seed);
+    Flooded out;
+    for (std::size_t n = 0; n < frames.size(); ++n) {
+        out.bytes.insert(out.bytes.end(), frames[n].begin(), frames[n].end());
+        if (n + 1 >= from && n + 1 < frames.size()) {
+            const Bytes junk = strays.next(most);
+            out.bytes.insert(out.bytes.end(), junk.begin(), junk.end());
+            out.strays += junk.size();
+        }
+    }
+    return out;
+}
+
+}  // namespace flood
+
+TEST(FrameReceiverFlood, StrayBytesAfterEveryFrameCostNoGoodFrameAndAreSaidOnceThenSummedUp) {
+    using namespace resync;
+    using namespace flood;
+    const std::vector<DataFrame> frames = goodFrames(4);
+    struct Case {
+        const char* name;
+        std::size_t from;  // the first frame with stray bytes behind it
+        std::size_t most;  // stray bytes after a frame, at most
+    };
+    for (const Case c : {Case{"from the start, 1 to 3 bytes", 0, 3}, Case{"from the start, up to 60 bytes", 0, 60},
+                         Case{"in the middle, 1 to 3 bytes", 400, 3}, Case{"in the middle, up to 60 bytes", 400, 60}}) {
+        for (std::uint32_t seed : {1u, 2u, 3u}) {
+            const Flooded stream = flooded(frames, c.from, c.most, seed);
+            for (std::size_t batch : {1u, 19u, 152u, 4096u}) {
+                ReceiverRig r;
+                r.core.clock.set({2026, 12, 11, 13, 20, 0, 0});
+                r.startData();
+                const Bytes& b = stream.bytes;
+                for (std::size_t at = 0; at < b.size(); at += batch) {
+                    r.deliver(std::span<const std::uint8_t>(b).subspan(at, std::min(batch, b.size() - at)));
+                }
+                const std::string what = std::string(c.name) + ", seed " + std::to_string(seed) + ", batches of " +
+                                         std::to_string(batch);
+                // The first frame after Start waits for the one that confirms it: every
+                // frame is taken, in order, and nothing else.
+                ASSERT_TRUE(r.spy.data == frames) << what << ": " << r.spy.data.size() << " of " << frames.size();
+                ASSERT_FALSE(r.core.log.lines.empty()) << what;
+                EXPECT_EQ(r.core.log.lines[0].rfind("Reception: stray bytes between frames; ", 0), 0u)
+                    << what << ": " << r.core.log.lines[0];
+                EXPECT_EQ(r.core.log.lines.size(), 1u) << what << ": one line while it lasts";
+                EXPECT_EQ(r.receiver.dataFrames().strayBytes(), stream.strays) << what;
+                // The end of the minute sums it up.
+                r.core.clock.set({2026, 12, 11, 13, 21, 0, 0});
+                r.bounded.poll();
+                ASSERT_EQ(r.core.log.lines.size(), 2u) << what;
+                EXPECT_EQ(r.core.log.lines[1], "Reception: " + std::to_string(stream.strays) + " bytes passed over, " +
+                                                   std::to_string(frames.size()) + " frames taken in the last minute")
+                    << what;
+            }
+        }
+    }
+}
+
+TEST(FrameReceiverFlood, AFrameWithAGoodChecksumAndAnImpossibleDateNeverBecomesTheReference) {
+    using namespace resync;
+    using namespace flood;
+    // Until this was mended, such a frame became the time every later frame had to
+    // fit, and with stray bytes between frames nothing was taken any more.
+    const std::vector<DataFrame> frames = goodFrames(3);
+    struct Case {
+        const char* name;
+        std::size_t byte;
+        std::uint8_t value;
+    };
+    for (const Case c : {Case{"month 13", 3, 0x13}, Case{"day 32", 4, 0x32}, Case{"hour 24", 5, 0x24},
+                         Case{"minute 5A", 6, 0x5A}, Case{"year 2A", 2, 0x2A}}) {
+        for (const std::size_t at : {std::size_t{0}, std::size_t{300}}) {
+            // The impossible frame in the stream's own step, then stray bytes after
+            // every frame.
+            const DataFrame bad = impossible(frames[at], c.byte, c.value);
+            Bytes bytes;
+            Strays strays(7);
+            for (std::size_t n = 0; n < frames.size(); ++n) {
+                if (n == at) bytes.insert(bytes.end(), bad.begin(), bad.end());
+                bytes.insert(bytes.end(), frames[n].begin(), frames[n].end());
+                if (n >= at) {
+                    const Bytes junk = strays.next(3);
+                    bytes.insert(bytes.end(), junk.begin(), junk.end());
+                }
+            }
+            // Right behind a good frame and right before one it is a frame of the
+            // stream: handed on for the decoder to refuse with its own line. Before
+            // the first frame it is passed over.
+            std::vector<DataFrame> expected = frames;
+            if (at > 0) expected.insert(expected.begin() + static_cast<std::ptrdiff_t>(at), bad);
+            const std::string what = std::string(c.name) + " before frame " + std::to_string(at);
+            const Outcome got = receive(bytes, 256);
+            ASSERT_TRUE(got.frames == expected) << what << ": " << got.frames.size() << " of " << expected.size();
+            EXPECT_EQ(got.log.size(), 1u) << what << ": the stray bytes only";
+        }
+    }
+}
+
+TEST(FrameReceiverFlood, AnImpossibleFrameInStepIsHandedOnForTheDecoderAndAFrameOutOfTimeIsReported) {
+    using namespace resync;
+    using namespace flood;
+    const std::vector<DataFrame> frames = goodFrames(1);
+    const DataFrame noTime = impossible(frames[40], 5, 0x24);
+    const DataFrame farAway = encodeDataFrame(later(kStart, 7200), 0x08, 40, 1, 2, 3);
+    for (const DataFrame& odd : {noTime, farAway}) {
+        Bytes bytes;
+        std::vector<DataFrame> expected;
+        for (std::size_t n = 0; n < frames.size(); ++n) {
+            if (n == 40) {
+                bytes.insert(bytes.end(), odd.begin(), odd.end());
+                if (odd == noTime) expected.push_back(odd);  // the decoder refuses it with its own line
+            }
+            bytes.insert(bytes.end(), frames[n].begin(), frames[n].end());
+            expected.push_back(frames[n]);
+        }
+        const Outcome got = receive(bytes, 100);
+        EXPECT_TRUE(got.frames == expected);
+        EXPECT_EQ(got.log, odd == noTime ? Lines{} : Lines{"Invalid date or time: buf19=" + frameDump(farAway)});
+    }
+}
+
+TEST(FrameReceiverFlood, AClockStepIsFollowedOnceTwoFramesAgreeEvenWithStrayBytesBetweenThem) {
+    using namespace resync;
+    using namespace flood;
+    std::vector<DataFrame> frames = goodFrames(1);
+    const auto before = frames.size();
+    // The unit's clock is set an hour on after 256 frames.
+    for (int i = 0; i < 256; ++i) {
+        const FrameDateTime t = later(kStart, 3601);
+        frames.push_back(encodeDataFrame(t, 0x08, static_cast<std::uint8_t>(i), i, -i, 7));
+    }
+    for (const std::size_t most : {std::size_t{0}, std::size_t{30}}) {
+        Bytes bytes;
+        Strays strays(11);
+        for (std::size_t n = 0; n < frames.size(); ++n) {
+            bytes.insert(bytes.end(), frames[n].begin(), frames[n].end());
+            if (most > 0 && n + 1 >= before) {
+                const Bytes junk = strays.next(most);
+                bytes.insert(bytes.end(), junk.begin(), junk.end());
+            }
+        }
+        for (std::size_t batch : {1u, 64u, 5000u}) {
+            const Outcome got = receive(bytes, batch);
+            EXPECT_TRUE(got.frames == frames) << "strays up to " << most << ", batches of " << batch << ": "
+                                              << got.frames.size() << " of " << frames.size();
+        }
+    }
+}
+
+TEST(FrameReceiverFlood, BytesThatNeverHoldAFrameAreSaidAtOnce) {
+    ReceiverRig r;
+    r.startData();
+    flood::Strays strays(5);
+    Bytes noise;
+    while (noise.size() < 500) {
+        const Bytes b = strays.next(40);
+        noise.insert(noise.end(), b.begin(), b.end());
+    }
+    // A short lead-in after Start (the tail of a frame) is passed over silently ...
+    r.deliver(std::span<const std::uint8_t>(noise).first(10));
+    EXPECT_TRUE(r.core.log.lines.empty());
+    // ... but not a line that holds no frame at all.
+    r.deliver(std::span<const std::uint8_t>(noise).subspan(10));
+    ASSERT_EQ(r.core.log.lines.size(), 1u);
+    EXPECT_EQ(r.core.log.lines[0].rfind("Reception: stray bytes between frames; ", 0), 0u) << r.core.log.lines[0];
+    // All but the last few frames' room of a search still going on are counted.
+    EXPECT_GE(r.receiver.dataFrames().strayBytes(), noise.size() - 5 * 19);
+    EXPECT_TRUE(r.spy.data.empty());
 }
 
 }  // namespace

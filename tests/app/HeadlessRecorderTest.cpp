@@ -41,7 +41,12 @@ using testing::readLines;
 struct RateCase {
     int rateIndex;
     int rate;
+    const char* program;  // zuva-logger --headless, or zuva-station
 };
+
+std::ostream& operator<<(std::ostream& out, const RateCase& c) {
+    return out << c.program << " at " << c.rate << " Hz (SamplingRate=" << c.rateIndex << ")";
+}
 
 class HeadlessRecorder : public ::testing::TestWithParam<RateCase> {
 protected:
@@ -62,7 +67,7 @@ TEST_P(HeadlessRecorder, RecordsEverySecondUntilSigtermAndShutsDownCleanly) {
     ASSERT_FALSE(port.empty()) << readFile(dir / "sim.err");
     EXPECT_EQ(port, (dir / "zuva-ports" / "e2e").string());
 
-    const testing::HeadlessRun run = testing::recordHeadlessFor(dir, env, port, c.rateIndex, 11s);
+    const testing::HeadlessRun run = testing::recordHeadlessFor(dir, env, port, c.rateIndex, 11s, c.program);
     ASSERT_TRUE(run.ranToTheEnd) << readFile(dir / "logger.err");
     ASSERT_EQ(run.exitCode, 0) << readFile(dir / "logger.err");
     sim.signal(SIGTERM);
@@ -143,9 +148,11 @@ TEST_P(HeadlessRecorder, RecordsEverySecondUntilSigtermAndShutsDownCleanly) {
     EXPECT_NE(settings.find("\nStart=Yes\n"), std::string::npos) << settings;
 }
 
-INSTANTIATE_TEST_SUITE_P(Rates, HeadlessRecorder, ::testing::Values(RateCase{6, 64}, RateCase{8, 256}),
+INSTANTIATE_TEST_SUITE_P(Rates, HeadlessRecorder, ::testing::Values(RateCase{6, 64, "zuva-logger"}, RateCase{8, 256, "zuva-station"}),
                          [](const ::testing::TestParamInfo<RateCase>& row) {
-                             return std::to_string(row.param.rate) + "Hz";
+                             std::string program = row.param.program;
+                             program.erase(program.find('-'), 1);
+                             return std::to_string(row.param.rate) + "Hz_" + program;
                          });
 
 // The output directory goes away during the run (a drive unmounted) and comes back:
@@ -245,6 +252,8 @@ struct Interrupted {
 Interrupted interruptWithoutPort(const fs::path& dir, std::vector<std::string> args,
                                  std::vector<std::string> environment, int signal, const fs::path& ini) {
     args.insert(args.end(), {"--config", ini.string()});
+    // A file named by --config must exist; an empty one gives every default.
+    if (!fs::exists(ini)) std::ofstream{ini};
     environment.insert(environment.end(), {"XDG_RUNTIME_DIR=" + dir.string(), "LC_ALL=C"});
     testing::ChildProcess logger(ZUVA_BIN_DIR "/zuva-logger", args, dir.string(), environment,
                                  (dir / "logger.out").string(), (dir / "logger.err").string());

@@ -1,6 +1,6 @@
 #pragma once
 
-// zuva-logger --headless recording for a while from a simulated instrument: the
+// zuva-logger --headless (or zuva-station, the same recorder) recording for a while from a simulated instrument: the
 // settings (gain 0, the given rate index, automatic start, data into dir/data) are
 // written to dir/zuva.ini, the logger runs in dir with its output in dir/logger.out
 // and dir/logger.err, and after `duration` it is stopped with SIGTERM.
@@ -24,11 +24,14 @@ struct HeadlessRun {
 };
 
 inline HeadlessRun recordHeadlessFor(const std::filesystem::path& dir, const std::vector<std::string>& env,
-                                     const std::string& port, int rateIndex, std::chrono::seconds duration) {
+                                     const std::string& port, int rateIndex, std::chrono::seconds duration,
+                                     const std::string& program = "zuva-logger") {
     const std::filesystem::path ini = dir / "zuva.ini";
     std::ofstream(ini) << "[Config]\nComPort=" << port << "\nGain=0\nsensitivity=2,393E-5\nSamplingRate=" << rateIndex
                        << "\nStart=Yes\nOutputDirectory=" << (dir / "data").string() << "\n";
-    ChildProcess logger(ZUVA_BIN_DIR "/zuva-logger", {"--headless", "--config", ini.string()}, dir.string(), env,
+    std::vector<std::string> args{"--config", ini.string()};
+    if (program == "zuva-logger") args.insert(args.begin(), "--headless");
+    ChildProcess logger(ZUVA_BIN_DIR "/" + program, args, dir.string(), env,
                         (dir / "logger.out").string(), (dir / "logger.err").string());
     std::this_thread::sleep_for(duration);
     HeadlessRun run;

@@ -74,7 +74,21 @@ struct Journal {
     double unpluggedAt = -1.0;  // the line pulled out (--unplug-at), -1 when it never was
     double repluggedAt = -1.0;  // and put back
     std::size_t badFrames = 0;  // frames sent with a wrong checksum
+    std::size_t impossibleFrames = 0;  // frames with a right checksum and an impossible date (--bad-date-every)
+    std::uint64_t strayBytes = 0;      // stray bytes sent between frames (--junk-every)
+    std::vector<double> strayAt;       // when each run of stray bytes was sent
 };
+
+// Whether six BCD bytes (year .. second) are a date and time that can be real
+// (day checked against 31 only: the simulator's impossible days are 32).
+inline bool realStamp(const std::uint8_t* p) {
+    for (int i = 0; i < 6; ++i) {
+        if ((p[i] >> 4) > 9 || (p[i] & 0x0F) > 9) return false;
+    }
+    const int month = bcd(p[1]), day = bcd(p[2]);
+    return month >= 1 && month <= 12 && day >= 1 && day <= 31 && bcd(p[3]) <= 23 && bcd(p[4]) <= 59 &&
+           bcd(p[5]) <= 59;
+}
 
 inline Journal readJournal(const std::filesystem::path& path) {
     Journal journal;
@@ -92,12 +106,22 @@ inline Journal readJournal(const std::filesystem::path& path) {
             for (auto b : bytes) journal.received.emplace_back(at, b);
             continue;
         }
-        if (direction != "tx" || bytes.size() != 19 || bytes[0] != 0xC1) continue;
+        if (direction != "tx") continue;
+        if (bytes.size() != 19 && bytes.size() != 37) {
+            journal.strayBytes += bytes.size();
+            journal.strayAt.push_back(at);
+            continue;
+        }
+        if (bytes.size() != 19 || bytes[0] != 0xC1) continue;
         // A frame sent with a wrong checksum (--bad-checksum-every) is no frame.
         unsigned sum = 0;
         for (std::size_t i = 1; i < 18; ++i) sum += bytes[i];
         if (static_cast<std::uint8_t>(sum) != bytes[18]) {
             ++journal.badFrames;
+            continue;
+        }
+        if (!realStamp(&bytes[2])) {
+            ++journal.impossibleFrames;
             continue;
         }
         const int h = bcd(bytes[5]), m = bcd(bytes[6]), s = bcd(bytes[7]);

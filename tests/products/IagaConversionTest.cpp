@@ -241,7 +241,8 @@ INSTANTIATE_TEST_SUITE_P(
                     return std::vector<std::string>{d.file("g.txt")};
                 },
                 true,
-                "DIR/g.txt: neither a data file nor IAGA-2002 (line 1: neither a header record (label from column 2, "
+                "DIR/g.txt: neither a data file (no <zuva_header> line) nor IAGA-2002 (line 1: neither a header record (label "
+                "from column 2, "
                 "value from column 25) nor the column header)",
                 IagaConversionError::Kind::BadInput},
         Refusal{"DifferentStations",

@@ -105,9 +105,52 @@ INSTANTIATE_TEST_SUITE_P(
         BadCall{"MissingConfig", "iaga --config none.ini a.zuv", 1, "zuva-file: none.ini: not found\n"},
         BadCall{"MissingInput", "iaga nothing.zuv", 1, "zuva-file: nothing.zuv: not found\n"},
         BadCall{"Junk", "iaga junk.txt", 3,
-                "zuva-file: junk.txt: neither a data file nor IAGA-2002 (line 1: neither a header record (label from "
+                "zuva-file: junk.txt: neither a data file (no <zuva_header> line) nor IAGA-2002 (line 1: neither a "
+                "header record (label from "
                 "column 2, value from column 25) nor the column header)\n"}),
     [](const ::testing::TestParamInfo<BadCall>& p) { return std::string(p.param.name); });
+
+// A data file that info and export read is converted, or refused with the reason.
+TEST_F(ZuvaFileIaga, ADataFileIsConvertedOrRefusedWithWhatIsWrongWithIt) {
+    testing::writeZuv(dir.file("a.zuv"), kDay, 1, 20, field);
+    const std::string whole = readText(dir.file("a.zuv"));
+    const std::size_t end = whole.find("</zuva_header>");
+    ASSERT_NE(end, std::string::npos);
+    writeText(dir.file("zuva.ini"), "[Station]\nIagaCode=abc\n");
+
+    // A header longer than 64 KiB (once taken for no data file at all).
+    std::string longHeader = whole.substr(0, end);
+    for (int i = 0; i < 2000; ++i) longHeader += "\t<!-- a comment line of some length, kept by the header -->\r\n";
+    longHeader += whole.substr(end);
+    writeText(dir.file("long.zuv"), longHeader);
+    const ToolRun converted = run("iaga --config zuva.ini long.zuv");
+    EXPECT_EQ(converted.status, 0) << converted.err;
+    EXPECT_EQ(converted.out, "./abc20260314vsec.sec\n./abc20260314vmin.min\n");
+
+    // Without its date lines.
+    std::string noDate;
+    for (std::size_t at = 0; at < whole.size();) {
+        const std::size_t eol = whole.find('\n', at);
+        const std::string line = whole.substr(at, eol == std::string::npos ? std::string::npos : eol + 1 - at);
+        at = eol == std::string::npos ? whole.size() : eol + 1;
+        if (line.find("<year>") == std::string::npos && line.find("<month>") == std::string::npos &&
+            line.find("<day>") == std::string::npos) {
+            noDate += line;
+        }
+    }
+    writeText(dir.file("nodate.zuv"), noDate);
+    ToolRun r = run("iaga --config zuva.ini nodate.zuv");
+    EXPECT_EQ(r.status, 3);
+    EXPECT_EQ(r.err, "zuva-file: nodate.zuv: data file not converted: its header has no valid date (year 0, month 0, "
+                     "day 0)\n");
+
+    // Cut inside the header.
+    writeText(dir.file("cut.zuv"), whole.substr(0, end - 20));
+    r = run("iaga --config zuva.ini cut.zuv");
+    EXPECT_EQ(r.status, 3);
+    EXPECT_EQ(r.err, "zuva-file: cut.zuv: data file not converted: header ends without </zuva_header> at byte " +
+                         std::to_string(end - 20) + "\n");
+}
 
 }  // namespace
 }  // namespace zuva::products

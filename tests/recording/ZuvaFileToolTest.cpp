@@ -117,6 +117,45 @@ TEST_F(ZuvaFileToolTest, MissingUnreadableAndBadFilesFailWithAMessage) {
     EXPECT_FALSE(std::filesystem::exists(dir.file("plain.zuv.txt")));
 }
 
+TEST_F(ZuvaFileToolTest, AHeaderWithoutItsEndIsNamedInsteadOfReadAsRecords) {
+    const std::string start = "<?xml version=\"1.0\" encoding=\"windows-1251\"?>\r\n<zuva_header version=\"zuva7k2\">\r\n"
+                              "\t<samplingrate>4</samplingrate>\r\n\t<averaging>64</averaging>\r\n";
+    const std::string cutLine = "\t<remarks>site 4";
+    // Records behind the header: binary numbers, as a file whose end line was lost.
+    const std::string records("\x08\x01\x02\x03\x00\x00\x00\x00\x3C\x00\x00\x00\x00\x00\x00\x00", 16);
+    struct Case {
+        const char* name;
+        std::string bytes;
+        std::string fault;
+    };
+    const Case cases[] = {
+        {"cut in the header", start + cutLine,
+         "header ends without </zuva_header> at byte " + std::to_string(start.size() + cutLine.size())},
+        {"no end line before the records", start + records + records,
+         "header ends without </zuva_header> at byte " + std::to_string(start.size() - 2)},
+        {"a 10 MB remark", start + "\t<remarks>" + std::string(10u << 20, 'x') + "</remarks>\r\n</zuva_header>\r\n",
+         "remarks longer than 1024 characters"},
+        {"a remark of 2000 characters and no end", start + "\t<remarks>" + std::string(2000, 'x') + "</remarks>\r\n",
+         "remarks longer than 1024 characters"},
+        {"no header at all", "no header here\r\n", "no <zuva_header> line"},
+        {"an empty file", "", "empty file"},
+    };
+    for (const Case& c : cases) {
+        const std::string name = dir.file("bad.zuv");
+        testing::writeFile(name, c.bytes);
+        ToolRun r = run("info " + name);
+        EXPECT_EQ(r.status, 3) << c.name;
+        EXPECT_NE(r.err.find("zuva-file: " + name + ": " + c.fault + "; records cannot be read\n"), std::string::npos)
+            << c.name << ": " << r.err.substr(0, 400);
+        EXPECT_EQ(r.err.find("time encode"), std::string::npos) << c.name;
+        r = run("export " + name);
+        EXPECT_EQ(r.status, 3) << c.name;
+        EXPECT_NE(r.err.find("zuva-file: " + name + ": " + c.fault + "; nothing exported\n"), std::string::npos)
+            << c.name << ": " << r.err.substr(0, 400);
+        EXPECT_FALSE(std::filesystem::exists(name + ".txt")) << c.name;
+    }
+}
+
 TEST_F(ZuvaFileToolTest, WrongUsageExitsWithTwo) {
     for (const char* args : {"", "info", "view x.zuv", "info a b"}) {
         const ToolRun r = run(args);

@@ -23,7 +23,8 @@ TEST(StationSettings, ReadsEveryKeyOfTheSection) {
     std::vector<std::string> problems;
     const StationSettings s = readFrom(
         "IagaCode=abc\nName=Alpha Base\nInstitute=Geo Survey\nLatitude=47.5\nLongitude=348.25\nElevation=-12\n"
-        "Orientation=HDZ\nDataType=Provisional\nIagaOutput=yes\n",
+        "Orientation=HDZ\nDataType=Provisional\nIagaOutput=yes\nImagCdfOutput=Yes\nImagCdfGzip=YES\n"
+        "TermsOfUse=CC-BY 4.0\n",
         problems);
     EXPECT_TRUE(problems.empty());
     EXPECT_EQ(s.iagaCode, "ABC");
@@ -36,6 +37,9 @@ TEST(StationSettings, ReadsEveryKeyOfTheSection) {
     EXPECT_EQ(s.dataType, "provisional");
     EXPECT_EQ(s.dataTypeLetter(), 'p');
     EXPECT_TRUE(s.iagaOutput);
+    EXPECT_TRUE(s.imagCdfOutput);
+    EXPECT_TRUE(s.imagCdfGzip);
+    EXPECT_EQ(s.termsOfUse, "CC-BY 4.0");
 }
 
 TEST(StationSettings, AnEmptySectionGivesTheDefaults) {
@@ -50,6 +54,9 @@ TEST(StationSettings, AnEmptySectionGivesTheDefaults) {
     EXPECT_EQ(s.dataType, "variation");
     EXPECT_EQ(s.dataTypeLetter(), 'v');
     EXPECT_FALSE(s.iagaOutput);
+    EXPECT_FALSE(s.imagCdfOutput);
+    EXPECT_FALSE(s.imagCdfGzip);
+    EXPECT_EQ(s.termsOfUse, "");
 }
 
 TEST(StationSettings, ValuesThatCannotBeTakenAreNamed) {

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "acquisition/FrameEncoder.h"
+#include "acquisition/FrameStamp.h"
 #include "tools/sim/FieldModel.h"
 #include "tools/sim/Instrument.h"
 #include "tools/sim/InstrumentClock.h"
@@ -127,6 +128,83 @@ TEST(InstrumentTest, LeftOutFramesAndStrayBytesFollowTheirCounts) {
     // Frames 5, 10 and 15 (counted from 1) are left out; 3, 6, 9 and 12 follow stray bytes.
     EXPECT_EQ(indexes, (std::vector<int>{0, 1, 2, 3, 5, 6, 7, 8, 10, 11, 12, 13}));
     EXPECT_EQ(strays, (std::vector<std::size_t>{2, 3, 1, 2}));
+}
+
+TEST(SimOptionsTest, AFloodOfStrayBytesAndImpossibleDatesAreOptions) {
+    const SimOptions o = parseSimOptions(
+        {"--junk-every", "1", "--junk-bytes", "40", "--junk-at", "5", "--junk-for", "2.5", "--bad-date-every", "1000"});
+    EXPECT_EQ(o.junkBytes, 40);
+    EXPECT_DOUBLE_EQ(o.junkAt, 5.0);
+    EXPECT_DOUBLE_EQ(o.junkFor, 2.5);
+    EXPECT_EQ(o.badDateEvery, 1000);
+    for (const std::vector<std::string>& bad :
+         {std::vector<std::string>{"--junk-every", "1", "--junk-bytes", "0"},
+          {"--junk-every", "1", "--junk-bytes", "5000"},
+          {"--junk-bytes", "4"},
+          {"--junk-at", "3"},
+          {"--bad-date-every", "x"}}) {
+        EXPECT_THROW(parseSimOptions(bad), std::invalid_argument) << bad[0] << " " << bad[1];
+    }
+    const std::string usage = simUsage();
+    for (const char* option : {"--junk-bytes N", "--junk-at S --junk-for P", "--bad-date-every N"}) {
+        EXPECT_NE(usage.find(option), std::string::npos) << option;
+    }
+}
+
+TEST(InstrumentTest, AFloodOfStrayBytesFollowsEveryFrameWithinItsWindow) {
+    SimOptions options;
+    options.junkEvery = 1;
+    options.junkBytes = 40;
+    options.junkAt = 1;
+    options.junkFor = 1;
+    Instrument unit(options, {2024, 6, 30, 10, 20, 30});
+    std::vector<FrameBytes> out;
+    unit.onControlByte(0x84, 0, out);
+    std::size_t strayRuns = 0;
+    std::size_t syncBytes = 0;
+    std::size_t strayBytes = 0;
+    for (std::int64_t slice = 0; slice < 3 * 256; ++slice) {
+        out.clear();
+        unit.onSlice(slice, out);
+        const bool inWindow = slice >= 256 && slice < 512;
+        ASSERT_EQ(out.size(), inWindow ? 2u : 1u) << "slice " << slice;
+        EXPECT_EQ(out.back().size(), acquisition::kDataFrameSize);
+        if (!inWindow) continue;
+        ASSERT_EQ(out[0].size(), 40u);
+        ++strayRuns;
+        strayBytes += out[0].size();
+        syncBytes += static_cast<std::size_t>(std::count(out[0].begin(), out[0].end(), 0xC1));
+    }
+    EXPECT_EQ(strayRuns, 256u);
+    // About one in four is the sync byte.
+    EXPECT_GT(syncBytes, strayBytes / 5);
+    EXPECT_LT(syncBytes, strayBytes / 3);
+}
+
+TEST(InstrumentTest, AnImpossibleDateComesWithARightChecksumBeforeEveryNthFrame) {
+    SimOptions options;
+    options.badDateEvery = 3;
+    Instrument unit(options, {2024, 6, 30, 10, 20, 30});
+    std::vector<FrameBytes> out;
+    unit.onControlByte(0x84, 0, out);
+    for (std::int64_t slice = 0; slice < 12; ++slice) unit.onSlice(slice, out);
+    ASSERT_EQ(out.size(), 16u);
+    int impossible = 0;
+    for (std::size_t n = 0; n < out.size(); ++n) {
+        const FrameBytes& f = out[n];
+        ASSERT_EQ(f.size(), acquisition::kDataFrameSize);
+        unsigned sum = 0;
+        for (std::size_t i = 1; i < 18; ++i) sum += f[i];
+        EXPECT_EQ(static_cast<std::uint8_t>(sum), f[18]) << "frame " << n;
+        const bool real = acquisition::readFrameStamp(std::span<const std::uint8_t, 6>(f.data() + 2, 6)).has_value();
+        if (!real) {
+            ++impossible;
+            // It stands before the frame of the same slice.
+            ASSERT_LT(n + 1, out.size());
+            EXPECT_EQ(f[8], out[n + 1][8]);
+        }
+    }
+    EXPECT_EQ(impossible, 4);
 }
 
 TEST(PortRegistrationTest, ANameIsRefusedWhileItsOwnerLivesAndTakenOverWhenItIsGone) {

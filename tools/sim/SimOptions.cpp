@@ -54,7 +54,15 @@ const char* simUsage() {
            "  --gps-toggle-every N     the GPS bit flips every N seconds\n"
            "  --burst N                frames are written N at a time, as USB serial adapters deliver them\n"
            "  --drop-frame-every N     every Nth DataFrame is left out\n"
-           "  --junk-every N           every Nth DataFrame follows 1 to 3 stray bytes (listed as their own tx line)\n"
+           "  --junk-every N           every Nth DataFrame follows stray bytes (listed as their own tx line):\n"
+           "                           1 to 3 of them (0xC1, 0xFF, 0x55) in turn, or --junk-bytes N\n"
+           "  --junk-bytes N           N stray bytes each time (1..4096), pseudo-random with about one in four\n"
+           "                           the sync byte 0xC1: with --junk-every 1 a flood after every frame\n"
+           "  --junk-at S --junk-for P stray bytes only from S simulated seconds after the start, for P\n"
+           "                           seconds (default: the whole run; --junk-for 0: to the end)\n"
+           "  --bad-date-every N       before every Nth DataFrame an extra frame with a valid checksum and an\n"
+           "                           impossible date or time (month 13, day 32, hour 24, a BCD digit above\n"
+           "                           9, in turn), listed as its own tx line\n"
            "  --silent                 never sends anything\n"
            "  --unplug-at S --unplug-for P  after S real seconds the line is pulled out (the name\n"
            "                           unregistered, the pty closed); P seconds later a new pty is\n"
@@ -70,7 +78,8 @@ const char* simUsage() {
            "  --from YYYY-MM-DD        the first day (required with --write-files)\n"
            "  --days N                 whole days, 1..31 (default 1)\n"
            "  --rate-index N           sampling rate 2^N Hz, 0 (1 Hz) .. 8 (256 Hz) (default 2, 4 Hz)\n"
-           "  --sensitivity X          nT per bit written into the headers (default 1)\n";
+           "  --sensitivity X          nT per bit written into the headers (default 1)\n"
+           "  --version                print the version and exit\n";
 }
 
 std::optional<acquisition::FrameDateTime> parseDay(const std::string& text) {
@@ -144,6 +153,15 @@ SimOptions parseSimOptions(const std::vector<std::string>& args) {
             o.dropFrameEvery = parseCount(a, value());
         } else if (a == "--junk-every") {
             o.junkEvery = parseCount(a, value());
+        } else if (a == "--junk-bytes") {
+            o.junkBytes = parseCount(a, value());
+            if (o.junkBytes < 1 || o.junkBytes > 4096) throw std::invalid_argument("--junk-bytes needs 1..4096");
+        } else if (a == "--junk-at") {
+            o.junkAt = parsePositive(a, value(), 1e7);
+        } else if (a == "--junk-for") {
+            o.junkFor = parsePositive(a, value(), 1e7);
+        } else if (a == "--bad-date-every") {
+            o.badDateEvery = parseCount(a, value());
         } else if (a == "--silent") {
             o.silent = true;
         } else if (a == "--unplug-at") {
@@ -173,6 +191,9 @@ SimOptions parseSimOptions(const std::vector<std::string>& args) {
     }
     if ((o.unplugAt > 0) != (o.unplugFor > 0)) {
         throw std::invalid_argument("--unplug-at and --unplug-for go together");
+    }
+    if ((o.junkBytes > 0 || o.junkAt > 0 || o.junkFor > 0) && o.junkEvery == 0) {
+        throw std::invalid_argument("--junk-bytes, --junk-at and --junk-for go with --junk-every N");
     }
     if (!o.writeFiles.empty() && !o.from) throw std::invalid_argument("--write-files needs --from YYYY-MM-DD");
     if (o.writeFiles.empty() && o.from) throw std::invalid_argument("--from goes with --write-files");

@@ -26,6 +26,10 @@ struct SimOptions {
     int burst = 1;                                         // --burst N: frames written N at a time
     int dropFrameEvery = 0;                                // --drop-frame-every N DataFrames
     int junkEvery = 0;                                     // --junk-every N DataFrames
+    int junkBytes = 0;                                     // --junk-bytes N: stray bytes each time; 0: 1 to 3
+    double junkAt = 0;                                     // --junk-at S: stray bytes from S simulated seconds on
+    double junkFor = 0;                                    // --junk-for P: and for P seconds; 0: to the end
+    int badDateEvery = 0;                                  // --bad-date-every N DataFrames
     bool silent = false;                                   // --silent: never answers
     double unplugAt = 0;                                   // --unplug-at: real seconds until the line is pulled out
     double unplugFor = 0;                                  // --unplug-for: real seconds until it is back; 0: never pulled

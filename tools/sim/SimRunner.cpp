@@ -123,8 +123,11 @@ int runSimulator(const SimOptions& options, std::FILE* out, std::FILE* err, vola
             }
             if (line) {
                 for (auto& frame : frames) burst.push_back(std::move(frame));
-                const std::size_t dataFrames = static_cast<std::size_t>(
-                    std::count_if(burst.begin(), burst.end(), [](const FrameBytes& f) { return f.size() > 3; }));
+                // Stray bytes are no frame of a burst (unless there happen to be 19 or 37).
+                const std::size_t dataFrames = static_cast<std::size_t>(std::count_if(
+                    burst.begin(), burst.end(), [](const FrameBytes& f) {
+                        return f.size() == acquisition::kDataFrameSize || f.size() == acquisition::kPositionFrameSize;
+                    }));
                 if (dataFrames >= burstSize || !unit.streaming()) {
                     for (auto& frame : burst) line->enqueue(std::move(frame));
                     burst.clear();

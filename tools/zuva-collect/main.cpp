@@ -5,7 +5,8 @@
 //
 // Subscribes to the data of all stations (impf/#) and their status on the broker
 // the settings file names, and writes each station's one-second and one-minute
-// IAGA-2002 day files into DIR/<code>/ until SIGINT or SIGTERM. --status prints one
+// IAGA-2002 day files into DIR/<code>/ (and, with ImagCdf=Yes in [Collector], their
+// ImagCDF day files beside them) until SIGINT or SIGTERM. --status prints one
 // line per station from the retained status messages and ends.
 
 #include <signal.h>
@@ -25,6 +26,7 @@
 #include "network/CollectorSettings.h"
 #include "network/MqttConnection.h"
 #include "network/StatusBoard.h"
+#include "zuva/ZuvaVersion.h"
 
 namespace {
 
@@ -32,8 +34,10 @@ void usage(std::FILE* to) {
     std::fputs(
         "usage: zuva-collect --config PATH --out DIR\n"
         "       zuva-collect --config PATH --status\n"
+        "       zuva-collect --help | --version\n"
         "  --config PATH  settings file with the broker in section [Mqtt] (Host, Port, Username,\n"
-        "                 Password or PasswordFile, CaFile, ClientId) and [Collector] Share\n"
+        "                 Password or PasswordFile, CaFile, ClientId) and [Collector] Share,\n"
+        "                 ImagCdf=Yes (ImagCDF day files beside the IAGA-2002 ones), ImagCdfGzip=Yes\n"
         "  --out DIR      the archive: DIR/<code>/ gets each station's IAGA-2002 day files\n"
         "  --status       print one line per station from its retained status and end\n",
         to);
@@ -126,6 +130,9 @@ int main(int argc, char** argv) {
             status = true;
         } else if (arg == "-h" || arg == "--help") {
             usage(stdout);
+            return 0;
+        } else if (arg == "--version") {
+            std::printf("zuva-collect %s\n", zuva::kVersion);
             return 0;
         } else {
             std::fprintf(stderr, "zuva-collect: unknown argument '%s'\n", arg.c_str());

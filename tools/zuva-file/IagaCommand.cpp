@@ -1,21 +1,27 @@
-// zuva-file iaga: IAGA-2002 one-second and one-minute day files from data files or
-// IAGA-2002 one-second files, and the check of IAGA-2002 files.
+// zuva-file iaga and imagcdf: IAGA-2002 or ImagCDF one-second and one-minute day files
+// from data files, IAGA-2002 one-second files or ImagCDF one-second files, and the
+// check of IAGA-2002 or ImagCDF files.
 // Exit status: 0 done (every file checked passes), 1 a file missing, unreadable or
-// not writable, 2 usage, 3 input that cannot be converted or a file that breaks a rule.
+// not writable, 2 usage, 3 input that cannot be converted or a file that breaks a
+// rule, 128 + the signal when SIGINT or SIGTERM stopped the conversion.
 
 #include "tools/zuva-file/IagaCommand.h"
 
 #include <cstdio>
+#include <ctime>
 #include <exception>
 #include <string>
 #include <vector>
 
 #include "products/IagaChecker.h"
+#include "products/ImagCdfChecker.h"
+#include "products/cdf/LeapSecondTable.h"
 #include "products/IagaConversion.h"
 #include "recording/LogSink.h"
 #include "recording/PosixFile.h"
 #include "settings/SettingsFile.h"
 #include "settings/StationSettings.h"
+#include "tools/zuva-file/StopSignal.h"
 
 namespace zuva::tools {
 
@@ -31,11 +37,43 @@ public:
     void addlogfile(const std::string& message) override { std::fprintf(stderr, "log: %s\n", message.c_str()); }
 };
 
-int usage() {
-    std::fprintf(stderr,
-                 "usage: zuva-file iaga [--config PATH] [--interval second|minute] [--out DIR] FILE...\n"
-                 "       zuva-file iaga --check FILE...\n");
+using Output = products::IagaConversion::Request::Output;
+
+int usage(Output output) {
+    if (output == Output::ImagCdf) {
+        std::fprintf(stderr,
+                     "usage: zuva-file imagcdf [--config PATH] [--interval second|minute] [--out DIR] [--gzip] FILE...\n"
+                     "       zuva-file imagcdf --check FILE...\n");
+    } else {
+        std::fprintf(stderr,
+                     "usage: zuva-file iaga [--config PATH] [--interval second|minute] [--out DIR] FILE...\n"
+                     "       zuva-file iaga --check FILE...\n");
+    }
     return kUsage;
+}
+
+// One line for each rule a file breaks ("warning: " before those that are allowed),
+// then "FILE: ok" when it breaks none that is not a warning.
+int checkImagCdf(const std::vector<std::string>& files) {
+    std::string leapWarning;
+    const auto& leaps = products::cdf::LeapSecondTable::system(static_cast<std::int64_t>(std::time(nullptr)), leapWarning);
+    if (!leapWarning.empty()) std::fprintf(stderr, "zuva-file: %s\n", leapWarning.c_str());
+    int status = kOk;
+    for (const std::string& f : files) {
+        if (!recording::pathExists(f)) {
+            std::fprintf(stderr, "zuva-file: %s: not found\n", f.c_str());
+            status = kFileError;
+            continue;
+        }
+        bool errors = false;
+        for (const auto& v : products::ImagCdfChecker::checkFile(f, leaps)) {
+            std::printf("%s: %s%s\n", f.c_str(), v.warning ? "warning: " : "", v.message.c_str());
+            errors = errors || !v.warning;
+        }
+        if (!errors) std::printf("%s: ok\n", f.c_str());
+        else if (status == kOk) status = kBadData;
+    }
+    return status;
 }
 
 int check(const std::vector<std::string>& files) {
@@ -62,7 +100,10 @@ int check(const std::vector<std::string>& files) {
 
 }  // namespace
 
-int iagaCommand(int argc, char** argv) {
+namespace {
+
+int convertCommand(Output output, int argc, char** argv) {
+    const auto usage = [output] { return zuva::tools::usage(output); };
     bool checking = false;
     std::string config;
     std::string interval;
@@ -78,6 +119,8 @@ int iagaCommand(int argc, char** argv) {
             if (interval != "second" && interval != "minute") return usage();
         } else if (a == "--out" && i + 1 < argc) {
             request.outDir = argv[++i];
+        } else if (a == "--gzip" && output == Output::ImagCdf) {
+            request.gzip = true;
         } else if (a.size() > 1 && a[0] == '-') {
             return usage();
         } else {
@@ -86,9 +129,10 @@ int iagaCommand(int argc, char** argv) {
     }
     if (request.inputs.empty()) return usage();
     if (checking) {
-        if (!config.empty() || !interval.empty()) return usage();
-        return check(request.inputs);
+        if (!config.empty() || !interval.empty() || request.gzip) return usage();
+        return output == Output::ImagCdf ? checkImagCdf(request.inputs) : check(request.inputs);
     }
+    request.output = output;
     request.seconds = interval != "minute";
     request.minutes = interval != "second";
     if (!config.empty()) {
@@ -99,7 +143,9 @@ int iagaCommand(int argc, char** argv) {
         std::vector<std::string> problems;
         request.station = settings::StationSettings::read(settings::SettingsFile(config), problems);
         for (const std::string& p : problems) std::fprintf(stderr, "zuva-file: %s: %s\n", config.c_str(), p.c_str());
+        if (request.station->imagCdfGzip && output == Output::ImagCdf) request.gzip = true;
     }
+    request.stopRequested = [] { return StopSignal::requested(); };
     StderrLog log;
     try {
         const auto result = products::IagaConversion(log).run(request);
@@ -107,6 +153,10 @@ int iagaCommand(int argc, char** argv) {
         for (const std::string& name : result.written) std::printf("%s\n", name.c_str());
         return kOk;
     } catch (const products::IagaConversionError& e) {
+        if (e.kind() == products::IagaConversionError::Kind::Stopped) {
+            std::fprintf(stderr, "zuva-file: iaga: stopped by %s; no file written\n", StopSignal::name());
+            return StopSignal::exitStatus();
+        }
         std::fprintf(stderr, "zuva-file: %s\n", e.what());
         return e.kind() == products::IagaConversionError::Kind::Unreadable ? kFileError : kBadData;
     } catch (const std::exception& e) {
@@ -114,5 +164,11 @@ int iagaCommand(int argc, char** argv) {
         return kBadData;
     }
 }
+
+}  // namespace
+
+int iagaCommand(int argc, char** argv) { return convertCommand(Output::Iaga2002, argc, argv); }
+
+int imagCdfCommand(int argc, char** argv) { return convertCommand(Output::ImagCdf, argc, argv); }
 
 }  // namespace zuva::tools

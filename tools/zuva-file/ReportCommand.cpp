@@ -1,5 +1,7 @@
 #include "tools/zuva-file/ReportCommand.h"
 
+#include "tools/zuva-file/StopSignal.h"
+
 #include <cctype>
 #include <cstdio>
 #include <cstring>
@@ -40,6 +42,7 @@ class CoverageConsumer final : public recording::RecordBlockConsumer {
 public:
     explicit CoverageConsumer(products::DayCoverage& day) : day_(day) {}
     bool consumeBlock(const recording::RecordBlock& block) override {
+        if (StopSignal::requested()) return false;
         for (const std::int32_t second : block.recordSecond) day_.add(second);
         return true;
     }
@@ -73,6 +76,7 @@ int runReport(const std::vector<std::string>& files) {
     StderrLog log;
     std::map<DateKey, Day> days;
     for (const std::string& file : files) {
+        if (StopSignal::requested()) break;
         DateKey key{};
         if (!dateOfName(file, key)) {
             std::fprintf(stderr, "zuva-file: %s: no date YYYYMMDD at the start of the file name\n", file.c_str());
@@ -103,6 +107,10 @@ int runReport(const std::vector<std::string>& files) {
             std::fprintf(stderr, "zuva-file: %s: %s\n", file.c_str(), e.what());
             return 3;
         }
+    }
+    if (StopSignal::requested()) {
+        std::fprintf(stderr, "zuva-file: report: stopped by %s; no report written\n", StopSignal::name());
+        return StopSignal::exitStatus();
     }
     bool first = true;
     for (auto& [key, day] : days) {

@@ -3,13 +3,19 @@
 //   zuva-file export FILE   writes FILE.txt as the program's text export does
 //   zuva-file report FILE...  the daily report of each day the files hold, beside them
 //   zuva-file iaga ...      IAGA-2002 day files, and their check (IagaCommand.cpp)
+//   zuva-file imagcdf ...   ImagCDF day files, and their check (IagaCommand.cpp)
 //   zuva-file publish ...   the values of data files sent to the broker (PublishCommand.cpp)
 // Exit status: 0 done, 1 file missing or unreadable, 2 usage, 3 data that cannot be
-// read (no usable sampling rate, a record with an invalid time).
+// read (no usable sampling rate, a header without its end, a record with an invalid
+// time), 130 or 143 stopped by SIGINT or SIGTERM (export, report, iaga).
 
+#include <unistd.h>
+
+#include <cerrno>
 #include <cstdio>
 #include <exception>
 #include <string>
+#include <utility>
 
 #include "recording/DataFileHeaderReader.h"
 #include "recording/DataFileSummary.h"
@@ -19,10 +25,12 @@
 #include "recording/LocaleFormats.h"
 #include "recording/LogSink.h"
 #include "recording/PosixFile.h"
+#include "zuva/ZuvaVersion.h"
 #include "recording/TimeEncodeError.h"
 #include "tools/zuva-file/ReportCommand.h"
 #include "tools/zuva-file/IagaCommand.h"
 #include "tools/zuva-file/PublishCommand.h"
+#include "tools/zuva-file/StopSignal.h"
 
 namespace {
 
@@ -45,14 +53,17 @@ std::string timeText(int secondOfDay) {
     return text;
 }
 
-void usage() {
-    std::fprintf(stderr,
+void usage(std::FILE* to = stderr) {
+    std::fprintf(to,
                  "usage: zuva-file info FILE\n"
                  "       zuva-file export FILE\n"
                  "       zuva-file report FILE...\n"
                  "       zuva-file iaga [--config PATH] [--interval second|minute] [--out DIR] FILE...\n"
                  "       zuva-file iaga --check FILE...\n"
-                 "       zuva-file publish --config PATH FILE...\n");
+                 "       zuva-file publish --config PATH FILE...\n"
+                 "       zuva-file imagcdf [--config PATH] [--interval second|minute] [--out DIR] [--gzip] FILE...\n"
+                 "       zuva-file imagcdf --check FILE...\n"
+                 "       zuva-file --help | --version\n");
 }
 
 void printSummary(const DataFileSummary& s, std::uint64_t tailBytes) {
@@ -80,6 +91,11 @@ int info(const std::string& name, const DataFileHeaderScan& scan, LogSink& log) 
     std::printf("Averaging: %u\n", static_cast<unsigned>(scan.averaging));
     std::printf("Sensitivity: %.15g\n", scan.sensitivity);
     std::printf("File info: %s\n", scan.FileInfoText.c_str());
+    if (!scan.endFound) {
+        // Without its end the header's length is unknown: no record can be found.
+        std::fprintf(stderr, "zuva-file: %s: %s; records cannot be read\n", name.c_str(), scan.fault.c_str());
+        return kBadData;
+    }
     if (scan.FileSamplingRate == 0) {
         std::fprintf(stderr, "zuva-file: %s: no usable sampling rate, records cannot be read\n", name.c_str());
         return kBadData;
@@ -98,14 +114,60 @@ int info(const std::string& name, const DataFileHeaderScan& scan, LogSink& log) 
     return kOk;
 }
 
+// Removes a passing output file unless it was made whole.
+class PassingFile {
+public:
+    explicit PassingFile(std::string path) : path_(std::move(path)) {}
+    ~PassingFile() {
+        if (!kept_) ::unlink(path_.c_str());
+    }
+    PassingFile(const PassingFile&) = delete;
+    PassingFile& operator=(const PassingFile&) = delete;
+    const std::string& path() const { return path_; }
+    // Gives it its final name; throws IoError when the rename fails.
+    void keepAs(const std::string& finalName) {
+        if (std::rename(path_.c_str(), finalName.c_str()) != 0) throw IoError(errno);
+        kept_ = true;
+    }
+
+private:
+    std::string path_;
+    bool kept_ = false;
+};
+
+int stopped(const std::string& name, const char* what) {
+    std::fprintf(stderr, "zuva-file: %s: stopped by %s; %s\n", name.c_str(), zuva::tools::StopSignal::name(), what);
+    return zuva::tools::StopSignal::exitStatus();
+}
+
 int exportText(const std::string& name, const DataFileHeaderScan& scan, LogSink& log) {
+    if (!scan.endFound) {
+        std::fprintf(stderr, "zuva-file: %s: %s; nothing exported\n", name.c_str(), scan.fault.c_str());
+        return kBadData;
+    }
     DataTextExporter exporter(log, systemLocaleFormats());
-    const ExportResult result = exporter.ExportDataToText(name, scan);
+    // The text grows under a passing name and takes its own when it is whole, so
+    // that an export stopped half-way leaves no half file under the final name.
+    PassingFile passing(name + ".txt.part");
+    exporter.writeTo(passing.path());
+    exporter.stopWhen([] { return zuva::tools::StopSignal::requested(); });
+    ExportResult result;
+    try {
+        result = exporter.ExportDataToText(name, scan);
+    } catch (const TimeEncodeError&) {
+        // As the program's export does: the lines before a bad record stay.
+        passing.keepAs(name + ".txt");
+        throw;
+    }
+    if (zuva::tools::StopSignal::requested()) return stopped(name, "nothing exported");
     switch (result.status) {
         case ExportResult::Status::Completed:
+            passing.keepAs(result.outputName);
             std::printf("%s: %llu lines\n", result.outputName.c_str(),
                         static_cast<unsigned long long>(result.linesWritten));
             return kOk;
+        case ExportResult::Status::Stopped:
+            return stopped(name, "nothing exported");
         case ExportResult::Status::FileNotFound:
             std::fprintf(stderr, "zuva-file: %s: not found\n", name.c_str());
             return kFileError;
@@ -119,8 +181,18 @@ int exportText(const std::string& name, const DataFileHeaderScan& scan, LogSink&
 }  // namespace
 
 int main(int argc, char** argv) {
+    zuva::tools::StopSignal::install();
+    if (argc == 2 && (std::string(argv[1]) == "--help" || std::string(argv[1]) == "-h")) {
+        usage(stdout);
+        return kOk;
+    }
+    if (argc == 2 && std::string(argv[1]) == "--version") {
+        std::printf("zuva-file %s\n", zuva::kVersion);
+        return kOk;
+    }
     if (argc >= 3 && std::string(argv[1]) == "report") return zuva::tools::runReport({argv + 2, argv + argc});
     if (argc >= 2 && std::string(argv[1]) == "iaga") return zuva::tools::iagaCommand(argc - 1, argv + 1);
+    if (argc >= 2 && std::string(argv[1]) == "imagcdf") return zuva::tools::imagCdfCommand(argc - 1, argv + 1);
     if (argc >= 2 && std::string(argv[1]) == "publish") return zuva::tools::publishCommand(argc - 1, argv + 1);
     if (argc != 3) {
         usage();

@@ -1,0 +1,28 @@
+#pragma once
+
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace zuva::app {
+
+// The command line of zuva-station, the headless recorder:
+//   zuva-station [--every-hour] [--remarks TEXT] [--config PATH]
+//   zuva-station --check-config PATH [--before-start]
+// "--headless" is taken and ignored, so that a unit written for
+// "zuva-logger --headless" keeps working with the program's name changed.
+// Throws CommandLineError (app/CommandLine.h) with the message to print before the usage.
+struct StationCommandLine {
+    bool help = false;
+    bool version = false;
+    bool everyHour = false;
+    std::optional<std::string> remarks;
+    std::optional<std::string> config;
+    std::optional<std::string> checkConfig;
+    bool beforeStart = false;
+
+    static StationCommandLine parse(const std::vector<std::string>& args);
+    static const char* usage();
+};
+
+}  // namespace zuva::app

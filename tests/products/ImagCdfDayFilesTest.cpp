@@ -1,0 +1,155 @@
+// The recorder's ImagCDF day files: written when the next day begins and at the end of
+// a run, continued from an earlier run of the same day, and kept until a refused
+// write succeeds.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <filesystem>
+
+#include "ProductsTestDir.h"
+#include "fakes/FailingFileSystem.h"
+#include "fakes/RecordingLog.h"
+#include "products/ImagCdfChecker.h"
+#include "products/ImagCdfDayFiles.h"
+#include "products/ImagCdfFormat.h"
+#include "products/IagaProducts.h"
+#include "products/cdf/CdfReader.h"
+#include "products/cdf/JcdfList.h"
+
+namespace zuva::products {
+namespace {
+
+using testing::ProductsTestDir;
+
+constexpr std::int64_t kDay = 1773446400;  // 2026-03-14 00:00:00 UTC
+
+class ImagCdfDayFilesTest : public ::testing::Test {
+protected:
+    settings::StationSettings station() const {
+        settings::StationSettings s;
+        s.iagaCode = "ABC";
+        s.name = "Abc";
+        s.institute = "Institute";
+        s.latitude = 48.0;
+        s.longitude = 11.0;
+        s.elevation = 500.0;
+        return s;
+    }
+    std::unique_ptr<ImagCdfDayFiles> files(const std::string& directory) {
+        return std::make_unique<ImagCdfDayFiles>(ImagCdfDayFiles::Services{log, nullptr, [] { return kDay + 2 * 86400; }},
+                                                 station(), directory, leaps);
+    }
+    ImagCdfDay read(const std::string& name) {
+        return ImagCdfFormat::fromCdf(cdf::CdfReader::readFile(dir.file(name)), leaps);
+    }
+    static FieldValue value(std::int64_t t, double x) { return {t, x, -x, 2 * x}; }
+
+    ProductsTestDir dir;
+    fakes::RecordingLog log;
+    cdf::LeapSecondTable leaps = cdf::LeapSecondTable::builtIn();
+};
+
+TEST_F(ImagCdfDayFilesTest, WritesTheWholeDayWhenTheNextBeginsAndTheDaySoFarAtTheEnd) {
+    auto f = files(dir.path());
+    f->valueReady(Interval::Second, value(kDay + 10, 1.5));
+    f->valueReady(Interval::Second, value(kDay + 86399, 2.5));
+    f->valueReady(Interval::Minute, value(kDay + 120, 3.5));
+    EXPECT_FALSE(std::filesystem::exists(dir.file("abc_20260314_pt1s_1.cdf")));
+    f->valueReady(Interval::Second, value(kDay + 86400, 4.5));  // the next day begins
+    const ImagCdfDay sec = read("abc_20260314_pt1s_1.cdf");
+    ASSERT_EQ(sec.values.size(), 3u);
+    EXPECT_EQ(sec.elements, "XYZ");
+    EXPECT_EQ(sec.values[0][10], 1.5);
+    EXPECT_EQ(sec.values[1][86399], -2.5);
+    EXPECT_TRUE(std::isnan(sec.values[2][11]));
+    EXPECT_EQ(read("abc_20260314_pt1m_1.cdf").values[2][2], 7.0);
+    EXPECT_FALSE(std::filesystem::exists(dir.file("abc_20260315_pt1s_1.cdf")));
+    f->flush();  // the end of the run: the day so far
+    const ImagCdfDay next = read("abc_20260315_pt1s_1.cdf");
+    EXPECT_EQ(next.values[0][0], 4.5);
+    EXPECT_TRUE(std::isnan(next.values[0][1]));
+    EXPECT_TRUE(std::filesystem::exists(dir.file("abc_20260315_pt1m_1.cdf")));
+    EXPECT_TRUE(log.lines.empty()) << log.lines.front();
+    for (const char* name : {"abc_20260314_pt1s_1.cdf", "abc_20260315_pt1m_1.cdf"})
+        EXPECT_TRUE(ImagCdfChecker::checkFile(dir.file(name), leaps).empty()) << name;
+    const auto listing = cdf::testing::jcdfList(dir.file("abc_20260314_pt1m_1.cdf"));
+    EXPECT_EQ(listing.status, 0) << listing.err;
+    // Nothing but the four files: no temporary file is left behind.
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.path()), std::filesystem::directory_iterator()), 4);
+}
+
+TEST_F(ImagCdfDayFilesTest, ARunLaterTheSameDayKeepsTheEarlierRunsValues) {
+    auto first = files(dir.path());
+    first->valueReady(Interval::Second, value(kDay + 100, 1.0));
+    first->flush();
+    first.reset();
+    auto second = files(dir.path());
+    second->valueReady(Interval::Second, value(kDay + 100, NAN));  // the second run knows nothing of 00:01:40
+    second->valueReady(Interval::Second, value(kDay + 200, 2.0));
+    second->flush();
+    const ImagCdfDay sec = read("abc_20260314_pt1s_1.cdf");
+    EXPECT_EQ(sec.values[0][100], 1.0);
+    EXPECT_EQ(sec.values[0][200], 2.0);
+    EXPECT_EQ(log.lines, (std::vector<std::string>{
+                             "ImagCDF file " + dir.file("abc_20260314_pt1s_1.cdf") + " continued with the values it holds",
+                             "ImagCDF file " + dir.file("abc_20260314_pt1m_1.cdf") + " continued with the values it holds"}));
+}
+
+TEST_F(ImagCdfDayFilesTest, AFileOfAnotherStationIsMovedAside) {
+    testing::writeText(dir.file("abc_20260314_pt1s_1.cdf"), "not ImagCDF");
+    auto f = files(dir.path());
+    f->valueReady(Interval::Second, value(kDay, 1.0));
+    f->flush();
+    EXPECT_EQ(testing::readText(dir.file("abc_20260314_pt1s_1.cdf.old")), "not ImagCDF");
+    EXPECT_EQ(read("abc_20260314_pt1s_1.cdf").values[0][0], 1.0);
+    ASSERT_EQ(log.lines.size(), 1u);
+    EXPECT_EQ(log.lines[0], "ImagCDF file " + dir.file("abc_20260314_pt1s_1.cdf") +
+                                " does not fit this station's data (it is not ImagCDF (not a CDF of version 3 (magic "
+                                "number 0x6E6F7420, 0xCDF30001 expected))); moved to " +
+                                dir.file("abc_20260314_pt1s_1.cdf.old"));
+}
+
+TEST_F(ImagCdfDayFilesTest, KeepsADayThatCannotBeWrittenAndWritesItWhenItCan) {
+    const std::string missing = dir.file("later");
+    auto f = files(missing);
+    f->valueReady(Interval::Second, value(kDay + 5, 1.0));
+    f->valueReady(Interval::Second, value(kDay + 86400, 2.0));  // day one ends; its directory is not there
+    EXPECT_EQ(f->waitingDays(), 1u);
+    f->valueReady(Interval::Minute, value(kDay + 86400, 2.0));
+    ASSERT_EQ(log.lines.size(), 1u);  // reported once
+    EXPECT_EQ(log.lines[0], "ImagCDF file " + missing +
+                                "/abc_20260314_pt1s_1.cdf: cannot be written (No such file or directory); the day's "
+                                "values are kept and tried again");
+    std::filesystem::create_directory(missing);
+    f->valueReady(Interval::Minute, value(kDay + 86460, 2.0));
+    EXPECT_EQ(f->waitingDays(), 0u);
+    EXPECT_EQ(ImagCdfFormat::fromCdf(cdf::CdfReader::readFile(missing + "/abc_20260314_pt1s_1.cdf"), leaps).values[0][5], 1.0);
+    EXPECT_EQ(log.lines.back(), "ImagCDF files of " + missing + "/abc_20260314_pt1s_1.cdf written again");
+}
+
+TEST(IagaProductsImagCdf, TheRecorderWritesTheDaySoFarWhenItEnds) {
+    ProductsTestDir dir;
+    fakes::FailingFileSystem fs;
+    fakes::RecordingLog log;
+    settings::StationSettings station;
+    station.iagaCode = "ABC";
+    station.imagCdfOutput = true;
+    station.imagCdfGzip = true;
+    {
+        IagaProducts products({fs, log, nullptr, [] { return kDay + 86400; }}, station);
+        EXPECT_TRUE(products.writesImagCdf());
+        EXPECT_FALSE(products.writesFiles());
+        products.setOutputDirectory(dir.path());
+        FieldValue v{kDay + 3600, 10.0, 20.0, 30.0};
+        products.chain().addSecondValue(v);
+    }
+    const std::string path = dir.file("abc_20260314_pt1s_1.cdf");
+    const std::string bytes = testing::readText(path);
+    EXPECT_EQ(bytes.substr(4, 4), std::string("\xCC\xCC\x00\x01", 4));
+    const cdf::LeapSecondTable leaps = cdf::LeapSecondTable::builtIn();
+    EXPECT_EQ(ImagCdfFormat::fromCdf(cdf::CdfReader::readFile(path), leaps).values[2][3600], 30.0);
+    for (const std::string& line : log.lines) EXPECT_EQ(line.rfind("Leap seconds: ", 0), 0u) << line;
+}
+
+}  // namespace
+}  // namespace zuva::products
