@@ -55,7 +55,9 @@ ProgramCore::ProgramCore(const Frontend& frontend, const std::string& settingsPa
     acquisition_.decoder().setSecondListener(&seconds_);
     if (auto* listener = dataProducts_.listener()) seconds_.add(*listener, "IAGA-2002 values");
     publishing_ = StationPublishing::fromSettings(
-        {settings_, eventLog_, dataProducts_.chain(), seconds_, [this] { return stationStatus(); }}, publishingRefusal_);
+        {settings_, eventLog_, dataProducts_.chain(), seconds_, [this] { return stationStatus(); },
+         [this] { return outputDirectory_.fieldText(); }},
+        publishingRefusal_);
     port_.port().OnRxChar = [this](serial::TComPort&, int count) { acquisition_.ComPort1RxChar(count); };
     port_.port().OnDeviceLost = [this](serial::TComPort&, int systemCode) { reconnect_.PortLost(systemCode); };
     // Start and Stop switch the Options dialog's rate, sensitivity, "Apply" and

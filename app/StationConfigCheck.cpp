@@ -47,7 +47,7 @@ const std::vector<std::pair<std::string, std::vector<std::string>>>& knownSectio
           "IagaOutput", "ImagCdfOutput", "ImagCdfGzip", "TermsOfUse"}},
         {network::MqttSettings::kSection,
          {"Host", "Port", "Username", "Password", "PasswordFile", "CaFile", "ClientId", "Level", "SecondsPerMessage",
-          "QueueDays"}},
+          "QueueDays", "QueueMegabytes"}},
         {"TForm1", {"Left", "Top", "Width", "Height", "Maximized"}},
     };
     return sections;
@@ -254,17 +254,23 @@ void checkStation(const settings::SettingsFile& file, const std::map<std::string
 void checkMqtt(const settings::SettingsFile& file, const std::map<std::string, std::size_t>& lines,
                std::vector<Finding>& findings) {
     std::vector<std::string> problems;
-    network::MqttSettings::read(file, problems);
+    const network::MqttSettings mqtt = network::MqttSettings::read(file, problems);
+    // What keeps publishing from starting is an error too; the messages would only be queued.
+    if (!mqtt.blocked.empty())
+        problems.push_back(mqtt.blocked + "; publishing to " + mqtt.endpoint() + " cannot start");
     for (const std::string& p : problems) {
         // "Mqtt setting Port=..." or "Mqtt PasswordFile /path ...": the line of that key.
         std::size_t line = 0;
         for (const std::string& key : *keysOf(network::MqttSettings::kSection)) {
-            if (p.find("setting " + key + "=") != std::string::npos || p.rfind("Mqtt " + key + " ", 0) == 0) {
+            if (p.find("setting " + key + "=") != std::string::npos || p.rfind("Mqtt " + key + " ", 0) == 0 ||
+                p.rfind("Mqtt setting " + key + " ", 0) == 0) {
                 line = lineFor(lines, std::string("Mqtt/") + key);
                 break;
             }
         }
-        findings.push_back({true, line, p});
+        // The old QueueDays still works (converted): a warning, not a fault.
+        const bool fault = p.rfind("Mqtt setting QueueDays=", 0) != 0 || p.find(" not taken:") != std::string::npos;
+        findings.push_back({fault, line, p});
     }
     const std::string caFile = file.readString(network::MqttSettings::kSection, "CaFile", "");
     if (!caFile.empty() && ::access(caFile.c_str(), R_OK) == 0) {

@@ -45,6 +45,8 @@ std::unique_ptr<StationPublishing> StationPublishing::fromSettings(const Service
     config.metadata.digitalSampling = products::IagaHeader{}.digitalSampling;
     config.metadata.minuteComments = products::IagaStationHeader::comments(products::Interval::Minute, 0);
     config.metadata.secondComments = products::IagaStationHeader::comments(products::Interval::Second, 0);
+    config.answering = network::SpanAnswerer::Station{station, config.mqtt.level, config.mqtt.secondsPerMessage,
+                                                      config.metadata};
     char cwd[PATH_MAX];
     const std::string here = ::getcwd(cwd, sizeof cwd) != nullptr ? std::string(cwd) : std::string(".");
     config.queueDirectory = here + "/" + kQueueDirectory;
@@ -76,10 +78,9 @@ StationPublishing::StationPublishing(const Services& services, network::StationP
 }
 
 StationPublishing::~StationPublishing() {
-    // The values still in the filters go out now, as the data products hand them to
-    // their files at the end; then the publisher leaves the chain.
+    // The values still in the filters are not final: the next start makes them from
+    // the data files and sends them then.
     services_.seconds.remove(*this);
-    services_.values.finish();
     services_.values.removeListener(*publisher_);
     publisher_->stop();
     // What the publisher had to say while stopping still goes into the event log.
@@ -96,6 +97,7 @@ void StationPublishing::tick() {
     status.publishing = std::as_const(*publisher_).connected() ? std::string("connected") : trouble();
     if (extras_) extras_(status);
     publisher_->setStatus(status);
+    if (services_.dataDirectory) publisher_->setDataDirectory(services_.dataDirectory());
     if (writing_) return;
     writing_ = true;
     publisher_->drainLog(

@@ -31,6 +31,8 @@ public:
         acquisition::SecondFanOut& seconds;  // the status follows every completed second
         // The program's state for the status message (main thread).
         std::function<network::StationStatus()> status;
+        // The data files' directory, which span requests are answered from (main thread).
+        std::function<std::string()> dataDirectory{};
     };
     static constexpr const char* kQueueDirectory = "zuva-mqtt-queue";
 

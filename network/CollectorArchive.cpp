@@ -40,14 +40,14 @@ void readMetadata(const std::string& payload, products::Interval interval, Stati
     real("longitude", meta.longitude);
     real("elevation", meta.elevation);
     text("digitalSampling", meta.digitalSampling);
-    if (const JsonValue* c = json->member("comments"); c != nullptr && c->isArray()) {
+    if (const auto c = json->find("comments"); c != json->end() && c->is_array()) {
         std::vector<std::string>& comments =
             interval == products::Interval::Second ? meta.secondComments : meta.minuteComments;
         comments.clear();
         // A bounded number of comment records of a bounded length, each one line.
-        for (const JsonValue& item : c->array()) {
-            if (!item.isString() || comments.size() >= 16) continue;
-            std::string line = item.string().substr(0, 400);
+        for (const auto& item : *c) {
+            if (!item.is_string() || comments.size() >= 16) continue;
+            std::string line = item.get<std::string>().substr(0, 400);
             std::replace_if(line.begin(), line.end(), [](unsigned char ch) { return ch < 0x20; }, ' ');
             comments.push_back(std::move(line));
         }

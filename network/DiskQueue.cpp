@@ -25,8 +25,8 @@ std::string segmentName(std::uint64_t firstSeq) {
 
 }  // namespace
 
-DiskQueue::DiskQueue(std::string directory, std::int64_t maxAgeSeconds, Log log)
-    : directory_(std::move(directory)), maxAge_(maxAgeSeconds), log_(std::move(log)) {
+DiskQueue::DiskQueue(std::string directory, std::uint64_t maxBytes, Log log)
+    : directory_(std::move(directory)), maxBytes_(maxBytes), log_(std::move(log)) {
     if (::mkdir(directory_.c_str(), 0700) != 0 && errno != EEXIST) {
         log_("MQTT queue directory " + directory_ + " cannot be made: " + std::strerror(errno) +
              "; messages are kept in memory only");
@@ -83,7 +83,10 @@ void DiskQueue::loadSegment(const std::string& path) {
         if (newline == std::string::npos) break;
         unsigned long long seq = 0, topicSize = 0, payloadSize = 0;
         long long dataTime = 0;
-        if (std::sscanf(head.c_str(), "%llu %lld %llu %llu", &seq, &dataTime, &topicSize, &payloadSize) != 4) break;
+        int used = 0;
+        if (std::sscanf(head.c_str(), "%llu %lld %llu %llu%n", &seq, &dataTime, &topicSize, &payloadSize, &used) != 4)
+            break;
+        const bool logLine = head.compare(static_cast<std::size_t>(used), 3, " L\n") == 0;
         const std::uint64_t body = offset + newline + 1;
         const std::uint64_t end = body + topicSize + payloadSize + 1;
         if (end > fileSize) break;
@@ -97,7 +100,12 @@ void DiskQueue::loadSegment(const std::string& path) {
             entry.offset = body;
             entry.topicSize = static_cast<std::uint32_t>(topicSize);
             entry.payloadSize = static_cast<std::uint32_t>(payloadSize);
-            if (entries_.empty() || entries_.back().seq < seq) entries_.push_back(std::move(entry));
+            entry.bytes = end - offset;
+            entry.logLine = logLine;
+            if (entries_.empty() || entries_.back().seq < seq) {
+                bytes_ += entry.bytes;
+                entries_.push_back(std::move(entry));
+            }
         }
         segment.lastSeq = std::max<std::uint64_t>(segment.lastSeq, seq);
         nextSeq_ = std::max<std::uint64_t>(nextSeq_, seq + 1);
@@ -133,17 +141,20 @@ std::uint64_t DiskQueue::push(const OutgoingMessage& message) {
     entry.dataTime = message.dataTime;
     entry.topicSize = static_cast<std::uint32_t>(message.topic.size());
     entry.payloadSize = static_cast<std::uint32_t>(message.payload.size());
+    entry.logLine = message.logLine;
 
+    char head[96];
+    std::snprintf(head, sizeof head, "%llu %lld %u %u%s\n", static_cast<unsigned long long>(seq),
+                  static_cast<long long>(message.dataTime), entry.topicSize, entry.payloadSize,
+                  message.logLine ? " L" : "");
+    const std::string record = head + message.topic + message.payload + "\n";
+    entry.bytes = record.size();
     bool stored = false;
     if (active_ < 0 || activeFd_ < 0 || segments_[static_cast<std::size_t>(active_)].size >= kSegmentBytes) {
         openActive(seq);
     }
     if (activeFd_ >= 0) {
         Segment& segment = segments_[static_cast<std::size_t>(active_)];
-        char head[96];
-        std::snprintf(head, sizeof head, "%llu %lld %u %u\n", static_cast<unsigned long long>(seq),
-                      static_cast<long long>(message.dataTime), entry.topicSize, entry.payloadSize);
-        const std::string record = head + message.topic + message.payload + "\n";
         if (recording::FileBytes::writeAll(activeFd_, record)) {
             entry.segment = active_;
             entry.offset = segment.size + std::strlen(head);
@@ -169,29 +180,38 @@ std::uint64_t DiskQueue::push(const OutgoingMessage& message) {
         log_("MQTT queue in " + directory_ + " is written again");
     }
     if (!stored) entry.memory = message.topic + message.payload;
+    bytes_ += entry.bytes;
     entries_.push_back(std::move(entry));
-    dropExpired(message.dataTime);
+    makeRoom();
     return seq;
 }
 
-void DiskQueue::dropExpired(std::int64_t newest) {
-    std::size_t count = 0;
-    std::int64_t from = 0, to = 0;
-    while (!entries_.empty() && entries_.front().dataTime < newest - maxAge_) {
-        if (count == 0) from = entries_.front().dataTime;
-        to = entries_.front().dataTime;
-        done_ = std::max(done_, entries_.front().seq);
-        entries_.pop_front();
-        if (cursor_ > 0) --cursor_;
-        ++count;
+void DiskQueue::makeRoom() {
+    if (bytes_ <= maxBytes_) return;
+    const std::uint64_t target = maxBytes_ - maxBytes_ / 10;
+    const std::string room = maxBytes_ % (1024 * 1024) == 0 ? std::to_string(maxBytes_ / (1024 * 1024)) + " MB"
+                                                            : std::to_string(maxBytes_) + " bytes";
+    // Event-log lines first, then data: the oldest of each kind first.
+    for (const bool logLines : {true, false}) {
+        std::size_t count = 0;
+        std::int64_t from = 0, to = 0;
+        for (std::size_t i = 0; i < entries_.size() && bytes_ > target; ++i) {
+            const Entry& entry = entries_[i];
+            if (entry.logLine != logLines || !ackedAhead_.insert(entry.seq).second) continue;
+            bytes_ -= std::min(bytes_, entry.bytes);
+            if (count == 0) from = entry.dataTime;
+            from = std::min(from, entry.dataTime);
+            to = std::max(to, entry.dataTime);
+            ++count;
+        }
+        if (count == 0) continue;
+        droppedTotal_ += count;
+        const std::string plural = count == 1 ? "" : "s";
+        log_("MQTT queue full (" + room + "): dropped the " + std::to_string(count) +
+             (logLines ? " oldest unsent log line" + plural + " (from " : " oldest unsent message" + plural + " (data from ") +
+             UtcTime::fromEpoch(from).iso(true) + " to " + UtcTime::fromEpoch(to).iso(true) + ")");
     }
-    if (count == 0) return;
-    droppedTotal_ += count;
     advanceDone();
-    log_("MQTT queue full (" + std::to_string(maxAge_ / 86400) + " days): dropped the " + std::to_string(count) +
-         " oldest unsent message" + (count == 1 ? "" : "s") + " (data from " + UtcTime::fromEpoch(from).iso(true) +
-         " to " + UtcTime::fromEpoch(to).iso(true) + ")");
-    removeFinishedSegments();
 }
 
 std::optional<OutgoingMessage> DiskQueue::read(const Entry& entry) {
@@ -235,8 +255,11 @@ std::optional<std::pair<std::uint64_t, OutgoingMessage>> DiskQueue::next() {
 void DiskQueue::rewind() { cursor_ = 0; }
 
 void DiskQueue::acknowledge(std::uint64_t seq) {
-    if (seq <= done_) return;
-    ackedAhead_.insert(seq);
+    if (seq <= done_ || !ackedAhead_.insert(seq).second) return;
+    // Its bytes leave the count; the entries are in the order of their numbers.
+    const auto it = std::lower_bound(entries_.begin(), entries_.end(), seq,
+                                     [](const Entry& e, std::uint64_t s) { return e.seq < s; });
+    if (it != entries_.end() && it->seq == seq) bytes_ -= std::min(bytes_, it->bytes);
     advanceDone();
 }
 

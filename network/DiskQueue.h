@@ -16,12 +16,15 @@ namespace zuva::network {
 // queue directory before it is offered to the broker, and stays there until the
 // broker has acknowledged it. Messages come out in the order they went in, also
 // after a restart or a kill -9 (an append that was cut short is cut off on opening).
-// At most `maxAgeSeconds` of data time are kept: on overflow the oldest messages are
-// dropped, with one log line per drop.
+// At most `maxBytes` of unsent messages are kept, whatever the times they carry:
+// when a push makes them more, messages are dropped until a tenth of the room is
+// free again, event-log lines first and then the oldest data messages, with one log
+// line for each kind that says how many and from when.
 //
 // Files: "q<first sequence number, 16 digits>.seg" segments of records
-//   "<seq> <dataTime> <topic bytes> <payload bytes>\n" topic payload "\n"
-// and "acked" with the sequence number up to which every message is done.
+//   "<seq> <dataTime> <topic bytes> <payload bytes>[ L]\n" topic payload "\n"
+// ("L" marks an event-log line) and "acked" with the sequence number up to which
+// every message is done.
 // Not thread-safe: one thread owns it.
 class DiskQueue {
 public:
@@ -29,7 +32,7 @@ public:
 
     // Opens (creating it if needed) the queue in `directory` and reads what a
     // previous run left there. Problems go to `log`.
-    DiskQueue(std::string directory, std::int64_t maxAgeSeconds, Log log);
+    DiskQueue(std::string directory, std::uint64_t maxBytes, Log log);
     ~DiskQueue();
     DiskQueue(const DiskQueue&) = delete;
     DiskQueue& operator=(const DiskQueue&) = delete;
@@ -38,8 +41,10 @@ public:
     // kept in memory (one log line until writes succeed again).
     std::uint64_t push(const OutgoingMessage& message);
 
-    // Messages not yet acknowledged.
+    // Messages not yet acknowledged, up to the last one that waits for the broker.
     std::size_t pending() const { return entries_.size(); }
+    // Their bytes on disk (or in memory).
+    std::uint64_t pendingBytes() const { return bytes_; }
     // The next message to offer after those already offered; nullopt when all are out.
     std::optional<std::pair<std::uint64_t, OutgoingMessage>> next();
     // Messages not offered yet.
@@ -67,6 +72,8 @@ private:
         std::uint64_t offset = 0;  // of the topic within the segment file
         std::uint32_t topicSize = 0;
         std::uint32_t payloadSize = 0;
+        std::uint64_t bytes = 0;   // the whole record
+        bool logLine = false;
         std::string memory;      // topic + payload when not on disk
     };
     struct Segment {
@@ -80,13 +87,14 @@ private:
     void loadSegment(const std::string& path);
     bool openActive(std::uint64_t firstSeq);
     void advanceDone();
-    void dropExpired(std::int64_t newest);
+    void makeRoom();
     void removeFinishedSegments();
     void writeAcked();
     std::optional<OutgoingMessage> read(const Entry& entry);
 
     std::string directory_;
-    std::int64_t maxAge_;
+    std::uint64_t maxBytes_;
+    std::uint64_t bytes_ = 0;         // of the messages pending
     Log log_;
     std::deque<Entry> entries_;       // unacknowledged, in order
     std::set<std::uint64_t> ackedAhead_;

@@ -33,6 +33,10 @@ bool isCode(const std::string& code) {
 
 }  // namespace
 
+std::string ImpfTopic::request(const std::string& code) { return "zuva/" + lower(code) + "/request"; }
+
+std::string ImpfTopic::answer(const std::string& code) { return "zuva/" + lower(code) + "/answer"; }
+
 std::string ImpfTopic::data(const std::string& code, products::Interval interval, int level) {
     return "impf/" + lower(code) + (interval == products::Interval::Second ? "/pt1s/" : "/pt1m/") +
            std::to_string(level) + "/xyzs";

@@ -18,6 +18,8 @@ struct ImpfTopic {
     static std::string data(const std::string& code, products::Interval interval, int level);
     static std::string status(const std::string& code);  // zuva/<code>/status
     static std::string log(const std::string& code);     // zuva/<code>/log
+    static std::string request(const std::string& code); // zuva/<code>/request
+    static std::string answer(const std::string& code);  // zuva/<code>/answer
 
     // The parts of a data topic; nullopt for anything else.
     static std::optional<ImpfTopic> parse(const std::string& topic);

@@ -101,15 +101,25 @@ MqttSettings MqttSettings::read(const settings::SettingsFile& file, std::vector<
     s.port = readInteger(file, "Port", 1, 65535, s.tls() ? 8883 : 1883, problems);
     s.level = readInteger(file, "Level", 1, 4, 1, problems);
     s.secondsPerMessage = readInteger(file, "SecondsPerMessage", 1, 60, 10, problems);
-    s.queueDays = readInteger(file, "QueueDays", 1, 366, 7, problems);
+    const std::string days = file.readString(kSection, "QueueDays", "");
+    if (!file.readString(kSection, "QueueMegabytes", "").empty()) {
+        s.queueMegabytes = static_cast<std::uint64_t>(readInteger(file, "QueueMegabytes", 1, 1048576, 256, problems));
+        if (!days.empty())
+            problems.push_back("Mqtt setting QueueDays=" + days + " ignored: QueueMegabytes replaces it");
+    } else if (!days.empty()) {
+        const int converted = readInteger(file, "QueueDays", 1, 366, 7, problems);
+        s.queueMegabytes = static_cast<std::uint64_t>(converted) * kMegabytesPerQueueDay;
+        problems.push_back("Mqtt setting QueueDays=" + std::to_string(converted) + " read as QueueMegabytes=" +
+                           std::to_string(s.queueMegabytes) + " (" + std::to_string(kMegabytesPerQueueDay) +
+                           " MB a day); QueueMegabytes replaces QueueDays");
+    }
 
     const std::string passwordFile = file.readString(kSection, "PasswordFile", "");
     if (!passwordFile.empty()) {
         std::string problem;
         if (!readPasswordFile(passwordFile, s.password, problem)) {
-            if (s.enabled()) problem += "; publishing to " + s.endpoint() + " is off";
-            problems.push_back(problem);
-            s.host.clear();
+            if (s.enabled()) s.blocked = problem;
+            else problems.push_back(problem);
         }
     } else {
         s.password = file.readString(kSection, "Password", "");
@@ -121,16 +131,9 @@ MqttSettings MqttSettings::read(const settings::SettingsFile& file, std::vector<
             }
         }
     }
-    if (s.enabled() && !s.caFile.empty() && ::access(s.caFile.c_str(), R_OK) != 0) {
-        problems.push_back("Mqtt CaFile " + s.caFile + " cannot be read: " + std::strerror(errno) +
-                           "; publishing to " + s.endpoint() + " is off");
-        s.host.clear();
-    }
-    if (s.enabled() && s.clientId.empty()) {
-        problems.push_back("Mqtt setting Username (or ClientId) is empty; publishing to " + s.endpoint() +
-                           " is off");
-        s.host.clear();
-    }
+    if (s.enabled() && s.blocked.empty() && !s.caFile.empty() && ::access(s.caFile.c_str(), R_OK) != 0)
+        s.blocked = "Mqtt CaFile " + s.caFile + " cannot be read: " + std::strerror(errno);
+    if (s.enabled() && s.blocked.empty() && s.clientId.empty()) s.blocked = "Mqtt setting Username (or ClientId) is empty";
     return s;
 }
 

@@ -1,5 +1,7 @@
 #include "network/StationPublisher.h"
 
+#include <algorithm>
+
 #include "network/ImpfTopic.h"
 
 namespace zuva::network {
@@ -9,6 +11,7 @@ MqttConnection::Options StationPublisher::connectionOptions(const Config& config
     o.cleanSession = true;
     o.will = MqttConnection::Will{ImpfTopic::status(config.code), StationStatus::offline(0), true};
     o.maxRetryPause = config.maxRetryPause;
+    if (config.answering) o.subscriptions = {ImpfTopic::request(config.code)};
     return o;
 }
 
@@ -17,8 +20,7 @@ StationPublisher::StationPublisher(Config config)
       statusTopic_(ImpfTopic::status(config_.code)),
       logTopic_(ImpfTopic::log(config_.code)),
       connection_(connectionOptions(config_), *this) {
-    queue_ = std::make_unique<DiskQueue>(config_.queueDirectory,
-                                         static_cast<std::int64_t>(config_.mqtt.queueDays) * 86400,
+    queue_ = std::make_unique<DiskQueue>(config_.queueDirectory, config_.mqtt.queueMegabytes * 1024 * 1024,
                                          [this](const std::string& line) { say(line, recording::Severity::Warning); });
     const std::size_t left = queue_->pending();
     if (left > 0) {
@@ -29,13 +31,34 @@ StationPublisher::StationPublisher(Config config)
     batcher_ = std::make_unique<MessageBatcher>(
         config_.code, config_.mqtt.level, config_.mqtt.secondsPerMessage, config_.metadata,
         [this](OutgoingMessage m) { enqueue(std::move(m)); }, config_.queueDirectory + "/batch");
+    if (config_.answering) answerer_ = std::thread([this] { answerRequests(); });
 }
 
 StationPublisher::~StationPublisher() { stop(); }
 
-void StationPublisher::start() { connection_.start(); }
+void StationPublisher::start() {
+    if (!config_.mqtt.blocked.empty()) {
+        // Nothing can be sent, yet everything is queued: once the cause is mended and
+        // the program started again, the queue goes out.
+        say(config_.mqtt.blocked + "; publishing to " + config_.mqtt.endpoint() + " cannot start: messages wait in " +
+                config_.queueDirectory + " until this is mended and the program is started again",
+            recording::Severity::Warning);
+        std::lock_guard<std::recursive_mutex> lock(mutex_);
+        trouble_ = config_.mqtt.blocked;
+        return;
+    }
+    connection_.start();
+}
 
 void StationPublisher::stop() {
+    if (answerer_.joinable()) {
+        {
+            std::lock_guard<std::recursive_mutex> lock(mutex_);
+            stopAnswering_ = true;
+        }
+        requestCame_.notify_all();
+        answerer_.join();
+    }
     batcher_->flush();
     connection_.stop();
     std::lock_guard<std::recursive_mutex> lock(mutex_);
@@ -47,7 +70,7 @@ void StationPublisher::valueReady(products::Interval interval, const products::F
 }
 
 void StationPublisher::logLine(const std::string& line, std::int64_t time, recording::Severity severity) {
-    enqueue(OutgoingMessage{logTopic_, "<" + std::to_string(recording::syslogLevel(severity)) + ">" + line, time});
+    enqueue(OutgoingMessage{logTopic_, "<" + std::to_string(recording::syslogLevel(severity)) + ">" + line, time, true});
 }
 
 void StationPublisher::enqueue(OutgoingMessage message) {
@@ -59,6 +82,67 @@ void StationPublisher::setStatus(const StationStatus& status) {
     std::lock_guard<std::recursive_mutex> lock(mutex_);
     status_ = status;
     statusDirty_ = true;
+}
+
+void StationPublisher::setDataDirectory(const std::string& directory) {
+    std::lock_guard<std::recursive_mutex> lock(mutex_);
+    if (directory == dataDirectory_) return;
+    dataDirectory_ = directory;
+    lookAgain_ = true;
+    requestCame_.notify_all();
+}
+
+void StationPublisher::message(const std::string& topic, const std::string& payload) {
+    if (!config_.answering || topic != ImpfTopic::request(config_.code)) return;
+    std::lock_guard<std::recursive_mutex> lock(mutex_);
+    // They are answered one after another; a flood beyond 16 waiting is ignored (the
+    // asker, without an answer, asks again later).
+    if (requests_.size() >= 16) return;
+    requests_.push_back(payload);
+    requestCame_.notify_all();
+}
+
+void StationPublisher::answerRequests() {
+    std::unique_lock<std::recursive_mutex> lock(mutex_);
+    auto nextLook = std::chrono::steady_clock::now();
+    for (;;) {
+        if (lookAgain_ || std::chrono::steady_clock::now() >= nextLook) {
+            lookAgain_ = false;
+            // What the data files hold, for the status: read here, off the main thread.
+            const std::string directory = dataDirectory_;
+            lock.unlock();
+            const auto held = directory.empty() ? std::nullopt : SpanAnswerer::held(directory);
+            lock.lock();
+            if (held_.has_value() != held.has_value() || (held && (held_->from != held->from || held_->to != held->to)))
+                statusDirty_ = status_.has_value();
+            held_ = held;
+            nextLook = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+        }
+        requestCame_.wait_until(lock, nextLook, [this] { return stopAnswering_ || lookAgain_ || !requests_.empty(); });
+        if (stopAnswering_) return;
+        if (requests_.empty()) continue;
+        const std::string payload = requests_.front();
+        requests_.pop_front();
+        const std::string directory = dataDirectory_;
+        const std::string topic = ImpfTopic::request(config_.code);
+        lock.unlock();
+        std::string problem;
+        const auto request = SpanRequest::parse(payload, problem);
+        SpanAnswerer::Answer answer;
+        if (!request) {
+            answer.refusal = problem;
+            answer.messages = {OutgoingMessage{ImpfTopic::answer(config_.code), SpanRequest::unreadable(problem), 0}};
+        } else {
+            answer = SpanAnswerer::answer(*request, directory, *config_.answering);
+        }
+        lock.lock();
+        if (!answer.refusal.empty()) {
+            say("Request on " + topic + " refused: " + (request ? request->compose() + ": " : std::string()) +
+                    answer.refusal,
+                recording::Severity::Info);
+        }
+        for (auto& m : answer.messages) resend_.push_back(std::move(m));
+    }
 }
 
 void StationPublisher::drainLog(const LogWriter& write) {
@@ -88,6 +172,7 @@ void StationPublisher::say(const std::string& line, recording::Severity severity
 void StationPublisher::connected() {
     std::lock_guard<std::recursive_mutex> lock(mutex_);
     inflight_.clear();
+    resentInflight_.clear();
     queue_->rewind();
     if (!everConnected_) {
         everConnected_ = true;
@@ -108,6 +193,9 @@ void StationPublisher::connected() {
 void StationPublisher::connectionFailed(MqttConnection::Failure kind, const std::string& reason) {
     std::lock_guard<std::recursive_mutex> lock(mutex_);
     inflight_.clear();
+    // An answer cut off is not finished: the collector, having no answer, asks again.
+    resentInflight_.clear();
+    resend_.clear();
     lateThrough_.reset();
     ++failedAttempts_;
     if (!down_) downSince_ = std::chrono::steady_clock::now();
@@ -130,6 +218,7 @@ void StationPublisher::connectionFailed(MqttConnection::Failure kind, const std:
 
 void StationPublisher::published(int messageId) {
     std::lock_guard<std::recursive_mutex> lock(mutex_);
+    resentInflight_.erase(messageId);
     const auto it = inflight_.find(messageId);
     if (it == inflight_.end()) return;
     queue_->acknowledge(it->second);
@@ -152,6 +241,10 @@ void StationPublisher::idle() {
     if (statusDirty_ && status_ && connection_.isConnected()) {
         StationStatus s = *status_;
         s.mqttBacklog = queue_->pending();
+        if (held_) {
+            s.heldFrom = held_->from;
+            s.heldTo = std::max(held_->to, s.lastSecond.value_or(held_->to));
+        }
         if (connection_.publish(statusTopic_, s.compose(), 1, true) >= 0) statusDirty_ = false;
     }
     if (connection_.isConnected()) {
@@ -166,6 +259,13 @@ void StationPublisher::idle() {
                 break;
             }
             inflight_[mid] = next->first;
+        }
+        // Values sent again go out only when no live message waits.
+        while (inflight_.size() + resentInflight_.size() < kWindow && !queue_->hasUnoffered() && !resend_.empty()) {
+            const int mid = connection_.publish(resend_.front().topic, resend_.front().payload, 1, false);
+            if (mid < 0) break;
+            resentInflight_.insert(mid);
+            resend_.pop_front();
         }
     }
     const auto now = std::chrono::steady_clock::now();

@@ -2,6 +2,10 @@
 
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
+#include <deque>
+#include <set>
+#include <thread>
 #include <cstdint>
 #include <functional>
 #include <map>
@@ -15,6 +19,7 @@
 #include "network/MessageBatcher.h"
 #include "network/MqttConnection.h"
 #include "network/MqttSettings.h"
+#include "network/SpanAnswerer.h"
 #include "network/StationStatus.h"
 #include "products/FieldValueListener.h"
 #include "recording/Severity.h"
@@ -41,6 +46,8 @@ public:
         StationMetadata metadata;
         std::string queueDirectory;  // the on-disk queue
         std::chrono::milliseconds maxRetryPause{10000};
+        // Set: span requests on zuva/<code>/request are answered from the data files.
+        std::optional<SpanAnswerer::Station> answering;
     };
 
     explicit StationPublisher(Config config);
@@ -65,10 +72,14 @@ public:
     // Why publishing does not get through now ("" while connected or before the first
     // try): the reason of the last failed connection.
     std::string trouble() const;
+    // The data files' directory that span requests are answered from.
+    void setDataDirectory(const std::string& directory);
 
     // For status and tests: messages not yet acknowledged, and connected or not.
     std::size_t pending() const;
     bool connected() const { return connection_.isConnected(); }
+    // Connected, and the broker confirmed the subscription to span requests.
+    bool hearsRequests() const { return config_.answering && connection_.isSubscribed(); }
     // Connection attempts that failed since the start.
     std::size_t failedAttempts() const { return failedAttempts_; }
 
@@ -79,7 +90,7 @@ private:
     void connected() override;
     void connectionFailed(MqttConnection::Failure kind, const std::string& reason) override;
     void published(int messageId) override;
-    void message(const std::string&, const std::string&) override {}
+    void message(const std::string& topic, const std::string& payload) override;
     void idle() override;
     bool settled() override;
     void closing() override;
@@ -87,6 +98,7 @@ private:
     void enqueue(OutgoingMessage message);
     void say(const std::string& line, recording::Severity severity);
     void checkLateDone();
+    void answerRequests();
     static MqttConnection::Options connectionOptions(const Config& config);
 
     Config config_;
@@ -114,6 +126,18 @@ private:
     std::optional<std::uint64_t> lateThrough_;
     std::size_t lateCount_ = 0;
     std::chrono::steady_clock::time_point lastSync_{};
+
+    // Span requests: taken on the connection thread, answered on a thread of their
+    // own one after another; their messages go out when no live message waits.
+    std::deque<std::string> requests_;
+    std::deque<OutgoingMessage> resend_;
+    std::set<int> resentInflight_;
+    std::string dataDirectory_;
+    std::optional<SpanAnswerer::Held> held_;  // looked at again every minute
+    bool stopAnswering_ = false;
+    bool lookAgain_ = false;  // the data directory changed
+    std::condition_variable_any requestCame_;
+    std::thread answerer_;
 
     MqttConnection connection_;
 };

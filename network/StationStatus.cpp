@@ -45,6 +45,9 @@ std::string StationStatus::compose() const {
     out += std::string(",\"clockOffsetExceeded\":") + (clockOffsetExceeded ? "true" : "false");
     out += ",\"publishing\":" + JsonValue::quote(publishing);
     out += ",\"mqttBacklog\":" + std::to_string(mqttBacklog);
+    out += ",\"held\":" + (heldFrom && heldTo ? "{\"from\":\"" + UtcTime::fromEpoch(*heldFrom).iso(true) + "\",\"to\":\"" +
+                                                   UtcTime::fromEpoch(*heldTo).iso(true) + "\"}"
+                                             : std::string("null"));
     out += ",\"counters\":{\"secondsRecorded\":" + std::to_string(secondsRecorded) +
            ",\"secondsMissing\":" + std::to_string(secondsMissing) +
            ",\"samplesFilled\":" + std::to_string(samplesFilled) + ",\"frameErrors\":" + std::to_string(frameErrors) +

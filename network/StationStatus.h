@@ -29,6 +29,8 @@ struct StationStatus {
     std::uint64_t portLosses = 0;
     std::uint64_t mqttBacklog = 0;         // messages waiting for the broker (the publisher fills it in)
     std::string publishing = "connected";  // "connected", or why the broker does not take the messages
+    std::optional<std::int64_t> heldFrom;  // the first and last second the data files hold
+    std::optional<std::int64_t> heldTo;    // (the publisher fills them in)
 
     // "recording", "waiting" or "stopped".
     std::string state() const;

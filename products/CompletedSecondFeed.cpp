@@ -19,6 +19,11 @@ void CompletedSecondFeed::secondCompleted(const acquisition::CompletedSecond& se
     const recording::SecondRecord& r = *second.record;
     const std::int64_t time = recording::UtcCalendar::toEpoch({second.date.year, second.date.month, second.date.day,
                                                     second.time.hour, second.time.minute, second.time.second});
+    if (prime_) {
+        const auto prime = std::move(prime_);
+        prime_ = nullptr;
+        prime(time);
+    }
     const std::size_t n = r.tripleCount;
     for (std::size_t k = 0; k < n; ++k) {
         x_[k] = second.nanotesla(r.bx[k]);

@@ -43,7 +43,13 @@ void FilterChain::secondValue(const FieldValue& value) {
     minutes_.add(value);
 }
 
+void FilterChain::resumeAt(std::int64_t second, std::int64_t minute) {
+    resumeSecond_ = second;
+    resumeMinute_ = minute;
+}
+
 void FilterChain::deliver(Interval interval, const FieldValue& value) {
+    if (value.time < (interval == Interval::Second ? resumeSecond_ : resumeMinute_)) return;
     for (Entry& e : listeners_) {
         try {
             e.listener->valueReady(interval, value);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <climits>
 #include <cstdint>
 #include <span>
 #include <string>
@@ -35,8 +36,12 @@ public:
     // A one-second value made elsewhere (an IAGA-2002 one-second file): handed on as
     // it is and into the one-minute filter. False: not later than the last one.
     bool addSecondValue(const FieldValue& value);
-    // Hands out every value still waiting (the end of a run or of the input).
+    // Hands out every value still waiting (the end of the input).
     void finish();
+    // Values before these times are computed (the one-minute filter needs the
+    // one-second values before its minutes) but not handed to the listeners: an
+    // earlier run of the recorder handed them out already.
+    void resumeAt(std::int64_t second, std::int64_t minute);
 
 private:
     struct Entry {
@@ -53,6 +58,8 @@ private:
     SecondFilter seconds_;
     bool lastValueSet_ = false;
     std::int64_t lastValue_ = 0;
+    std::int64_t resumeSecond_ = INT64_MIN;
+    std::int64_t resumeMinute_ = INT64_MIN;
 };
 
 }  // namespace zuva::products

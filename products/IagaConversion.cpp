@@ -14,6 +14,7 @@
 #include <map>
 #include <set>
 
+#include "products/DataFileSeconds.h"
 #include "products/FilterChain.h"
 #include "products/ImagCdfFormat.h"
 #include "products/cdf/CdfReader.h"
@@ -50,50 +51,6 @@ std::string baseName(const std::string& path) {
     const std::size_t slash = path.rfind('/');
     return slash == std::string::npos ? path : path.substr(slash + 1);
 }
-
-// The time of day of a data file's first record, or nullopt for a file without records.
-std::optional<int> firstRecordSecond(const std::string& path, std::int32_t headerLength) {
-    std::ifstream in(path, std::ios::binary);
-    in.seekg(headerLength);
-    unsigned char bytes[4];
-    if (!in.read(reinterpret_cast<char*>(bytes), 4)) return std::nullopt;
-    return bytes[1] * 3600 + bytes[2] * 60 + bytes[3];
-}
-
-// Hands the records of a data file to the chain with their UTC times.
-class RecordFeed final : public recording::RecordBlockConsumer {
-public:
-    RecordFeed(FilterChain& chain, std::int64_t date, std::set<std::int64_t>& days, const std::function<bool()>& stop)
-        : chain_(chain), date_(date), days_(days), stop_(stop) {}
-    bool consumeBlock(const recording::RecordBlock& block) override {
-        if (stop_ && stop_()) return false;
-        const std::size_t n = block.samplesPerRecord;
-        for (std::size_t i = 0; i < block.recordCount; ++i) {
-            const int second = block.recordSecond[i];
-            // A time of day far before the last one: the records went on past midnight.
-            if (last_ && second < *last_ - kDaySeconds / 2) date_ += kDaySeconds;
-            last_ = second;
-            const std::int64_t t = date_ + second;
-            const std::size_t at = i * n;
-            if (chain_.addSecond(t, static_cast<int>(n), block.bx.subspan(at, n), block.by.subspan(at, n),
-                                 block.bz.subspan(at, n))) {
-                days_.insert(recording::UtcCalendar::dayStart(t));
-            } else {
-                ++leftOut_;
-            }
-        }
-        return true;
-    }
-    std::size_t leftOut() const { return leftOut_; }
-
-private:
-    FilterChain& chain_;
-    std::int64_t date_;
-    std::set<std::int64_t>& days_;
-    const std::function<bool()>& stop_;
-    std::optional<int> last_;
-    std::size_t leftOut_ = 0;
-};
 
 // Keeps the values of every day, each in its place.
 class DayCollector final : public FieldValueListener {
@@ -307,7 +264,7 @@ IagaConversion::Result IagaConversion::run(const Request& request) {
             if (in.scan.FileSamplingRate == 0)
                 throw IagaConversionError(path + ": no usable sampling rate in its header" +
                                           (in.scan.refusal.empty() ? std::string() : " (" + in.scan.refusal + ")"));
-            const auto first = firstRecordSecond(path, in.scan.HeaderLength);
+            const auto first = DataFileSeconds::firstRecordSecond(path, in.scan.HeaderLength);
             if (!first) {
                 result.warnings.push_back(path + ": left out, it holds no records");
                 continue;
@@ -434,7 +391,8 @@ IagaConversion::Result IagaConversion::run(const Request& request) {
     std::set<std::int64_t> days;
     DayCollector collected;
     FilterChain chain(&log_);
-    chain.addListener(collected, "conversion");
+    if (request.writeFiles) chain.addListener(collected, "conversion");
+    if (request.values) chain.addListener(*request.values, "values");
     // The fourth column goes through a chain of its own, as the first of three.
     DayCollector fourthCollected;
     FilterChain fourthChain(&log_);
@@ -448,7 +406,13 @@ IagaConversion::Result IagaConversion::run(const Request& request) {
         lastWasZuv = in.zuv;
         std::size_t leftOut = 0;
         if (in.zuv) {
-            RecordFeed feed(chain, in.date, days, request.stopRequested);
+            DataFileSeconds feed(in.date, static_cast<int>(in.start - in.date),
+                                 [&](std::int64_t t, int rate, std::span<const double> x, std::span<const double> y,
+                                     std::span<const double> z) {
+                                     if (chain.addSecond(t, rate, x, y, z)) days.insert(recording::UtcCalendar::dayStart(t));
+                                     else ++leftOut;
+                                 },
+                                 request.stopRequested);
             try {
                 recording::DataRecordReader(log_).read(in.path, in.scan, feed);
             } catch (const recording::TimeEncodeError& e) {
@@ -457,7 +421,6 @@ IagaConversion::Result IagaConversion::run(const Request& request) {
             } catch (const recording::IoError& e) {
                 throw IagaConversionError(in.path + ": " + e.what(), IagaConversionError::Kind::Unreadable);
             }
-            leftOut = feed.leftOut();
         } else {
             for (std::size_t k = 0; k < in.iaga.records.size(); ++k) {
                 if ((k + 1) % 4096 == 0) stopHere();
@@ -478,6 +441,7 @@ IagaConversion::Result IagaConversion::run(const Request& request) {
     chain.finish();
     fourthChain.finish();
 
+    if (!request.writeFiles) return result;
     const char letter = typeLetter(headers[0].dataType);
     const std::string dir = request.outDir.empty() ? "." : request.outDir;
     for (const std::int64_t day : days) {

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "products/FieldValueListener.h"
 #include "recording/LogSink.h"
 #include "settings/StationSettings.h"
 
@@ -49,6 +50,10 @@ public:
         bool seconds = true;
         bool minutes = true;
         std::string outDir = ".";
+        // Every value made also goes to this listener (may be null), in time order;
+        // `writeFiles` false makes no files (the values are published instead).
+        FieldValueListener* values = nullptr;
+        bool writeFiles = true;
         // Looked at between blocks of records and before each file is written;
         // true ends the conversion with IagaConversionError of kind Stopped.
         std::function<bool()> stopRequested;

@@ -2,6 +2,8 @@
 
 #include <ctime>
 
+#include "products/FilterPriming.h"
+
 namespace zuva::products {
 
 // The day writer, made at the first value with the header as it then stands.
@@ -43,6 +45,7 @@ IagaProducts::IagaProducts(const Services& services, const settings::StationSett
       active_(!station.iagaCode.empty()),
       chain_(&services.log),
       feed_(chain_, services.log) {
+    feed_.setPriming([this](std::int64_t first) { FilterPriming::prime(directory_, first, chain_, services_.log); });
     if (active_ && station.iagaOutput) {
         files_ = std::make_unique<LazyFiles>(*this);
         chain_.addListener(*files_, "IAGA-2002 files");
@@ -65,7 +68,6 @@ IagaProducts::IagaProducts(const Services& services, const settings::StationSett
 
 IagaProducts::~IagaProducts() {
     try {
-        chain_.finish();
         if (imagCdf_) imagCdf_->flush();
         if (files_) {
             files_->retry();
@@ -79,6 +81,7 @@ IagaProducts::~IagaProducts() {
 }
 
 void IagaProducts::setOutputDirectory(const std::string& directory) {
+    directory_ = directory;
     if (files_) files_->setDirectory(directory);
     if (imagCdf_) imagCdf_->setDirectory(directory);
 }

@@ -22,6 +22,11 @@ namespace zuva::products {
 // "Yes"): written at the end of each UTC day and, for the day so far, when the
 // products end. The day files are begun with the first value, so that their header
 // carries the position the instrument reported by then.
+//
+// At the first second the filters are begun from the data files in the output
+// directory (FilterPriming), so that a restart loses no value the files can give; at
+// the end the values still in the filters are not handed out, as they are not final:
+// the next start makes them from the data files.
 class IagaProducts {
 public:
     struct Services {
@@ -32,7 +37,7 @@ public:
     };
 
     IagaProducts(const Services& services, const settings::StationSettings& station);
-    // Hands out the values still in the filters and writes what waits.
+    // Writes what waits.
     ~IagaProducts();
     IagaProducts(const IagaProducts&) = delete;
     IagaProducts& operator=(const IagaProducts&) = delete;
@@ -40,8 +45,7 @@ public:
     // The listener to add to the stream of completed seconds, or null when no IAGA
     // code is set.
     acquisition::SecondListener* listener() { return active_ ? &feed_ : nullptr; }
-    // Where other consumers (the publisher) add themselves. The destructor hands
-    // them the last values: a consumer that ends first removes itself.
+    // Where other consumers (the publisher) add themselves.
     FilterChain& chain() { return chain_; }
     bool writesFiles() const { return files_ != nullptr; }
     bool writesImagCdf() const { return imagCdf_ != nullptr; }
@@ -59,6 +63,7 @@ private:
     FilterChain chain_;
     CompletedSecondFeed feed_;
     std::unique_ptr<LazyFiles> files_;
+    std::string directory_;
     std::unique_ptr<ImagCdfDayFiles> imagCdf_;
 };
 

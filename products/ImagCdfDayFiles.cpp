@@ -140,7 +140,7 @@ void ImagCdfDayFiles::flush() {
 
 ImagCdfDay ImagCdfDayFiles::content(const Day& d, Interval interval) const {
     const PositionTexts position = services_.position ? services_.position() : PositionTexts{};
-    const IagaHeader h = IagaStationHeader::make(station_, position, interval);
+    const IagaHeader h = IagaStationHeader::make(station_, position, interval, 0);
     ImagCdfDay day;
     day.iagaCode = station_.iagaCode;
     day.interval = interval;

@@ -5,21 +5,21 @@
 #include <stdexcept>
 
 #include "products/SecondFilterKernel.h"
+#include "products/SecondPresenceRule.h"
 
 namespace zuva::products {
 
 namespace {
 constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
-constexpr double kShare = 0.9;
 }  // namespace
 
 FieldValue SecondFilter::evaluate(std::int64_t time, const std::function<Second(std::int64_t)>& lookup) {
     double sx = 0, sy = 0, sz = 0, present = 0;
     int reference = 0;
-    Second seconds[SecondFilterKernel::kSeconds];
+    std::array<int, SecondFilterKernel::kSeconds> rates{};
     for (int d = -SecondFilterKernel::kBefore; d <= SecondFilterKernel::kAfter; ++d) {
         const Second s = lookup(time + d);
-        seconds[d + SecondFilterKernel::kBefore] = s;
+        rates[static_cast<std::size_t>(d + SecondFilterKernel::kBefore)] = s.rate;
         if (s.rate == 0) continue;
         if (reference == 0 || d == 0) reference = s.rate;
         const std::vector<double>& w = SecondFilterKernel::weights(s.rate);
@@ -33,14 +33,8 @@ FieldValue SecondFilter::evaluate(std::int64_t time, const std::function<Second(
         present += SecondFilterKernel::secondWeight(s.rate, d);
     }
     FieldValue v{time, kNaN, kNaN, kNaN};
-    if (reference == 0) return v;
-    // The whole window's weight at the rate of the output second (or of the nearest data).
-    double total = 0;
-    for (int d = -SecondFilterKernel::kBefore; d <= SecondFilterKernel::kAfter; ++d) {
-        const Second& s = seconds[d + SecondFilterKernel::kBefore];
-        total += SecondFilterKernel::secondWeight(s.rate != 0 ? s.rate : reference, d);
-    }
-    if (present < kShare * total) return v;
+    if (!SecondPresenceRule::admits(rates, reference)) return v;
+    // Renormalised over the seconds present.
     v.x = sx / present;
     v.y = sy / present;
     v.z = sz / present;

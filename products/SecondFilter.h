@@ -13,8 +13,8 @@ namespace zuva::products {
 // Streaming one-second filter: takes the seconds of a recording in time order (the
 // samples of each in nT, at 1 to 256 Hz) and hands out the one-second value of every
 // second, in time order and once each, as soon as the seconds up to 11 s after it
-// are in (SecondFilterKernel). A value is computed when the seconds present carry at
-// least 90 % of the kernel's weight, renormalised over them; otherwise it is NaN.
+// are in (SecondFilterKernel). A value is computed, renormalised over the seconds
+// present, when SecondPresenceRule admits them; otherwise it is NaN.
 //
 // The values begin at the first second taken. A gap of up to kMaxBridgedGap seconds
 // is bridged with the values it leaves missing; after a longer one the values end

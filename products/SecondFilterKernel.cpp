@@ -13,6 +13,7 @@ namespace {
 struct RateTable {
     std::vector<double> weights;
     std::array<double, SecondFilterKernel::kSeconds> secondSums{};
+    std::array<double, SecondFilterKernel::kSeconds> absoluteSums{};
 };
 
 int rateIndex(int rate) {
@@ -29,13 +30,15 @@ const RateTable& table(int rate) {
             RateTable& r = t[static_cast<std::size_t>(i)];
             r.weights.resize(static_cast<std::size_t>(SecondFilterKernel::kSeconds * n));
             for (int d = -SecondFilterKernel::kBefore; d <= SecondFilterKernel::kAfter; ++d) {
-                double sum = 0.0;
+                double sum = 0.0, absolute = 0.0;
                 for (int k = 0; k < n; ++k) {
                     const double w = SecondFilterKernel::at(d + SecondFilterKernel::sampleOffset(n, k)) / n;
                     r.weights[static_cast<std::size_t>((d + SecondFilterKernel::kBefore) * n + k)] = w;
                     sum += w;
+                    absolute += std::fabs(w);
                 }
                 r.secondSums[static_cast<std::size_t>(d + SecondFilterKernel::kBefore)] = sum;
+                r.absoluteSums[static_cast<std::size_t>(d + SecondFilterKernel::kBefore)] = absolute;
             }
         }
         return t;
@@ -59,6 +62,10 @@ const std::vector<double>& SecondFilterKernel::weights(int rate) { return table(
 
 double SecondFilterKernel::secondWeight(int rate, int d) {
     return table(rate).secondSums[static_cast<std::size_t>(d + kBefore)];
+}
+
+double SecondFilterKernel::absoluteSecondWeight(int rate, int d) {
+    return table(rate).absoluteSums[static_cast<std::size_t>(d + kBefore)];
 }
 
 double SecondFilterKernel::sampleOffset(int rate, int k) {

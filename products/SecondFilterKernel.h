@@ -33,6 +33,8 @@ public:
     static const std::vector<double>& weights(int rate);
     // The sum of the weights of one whole second d seconds after the output second.
     static double secondWeight(int rate, int d);
+    // The sum of the weights' absolute values of that second.
+    static double absoluteSecondWeight(int rate, int d);
     // The instant of sample k within its second at the rate, in seconds.
     static double sampleOffset(int rate, int k);
 };

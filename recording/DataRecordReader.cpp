@@ -32,7 +32,7 @@ DataRecordReader::DataRecordReader(LogSink& log, std::size_t maxSamplesPerBlock)
     : log_(log), maxSamplesPerBlock_(std::max<std::size_t>(1, maxSamplesPerBlock)) {}
 
 RecordReadResult DataRecordReader::read(const std::string& name, const DataFileHeaderScan& header,
-                                        RecordBlockConsumer& consumer) {
+                                        RecordBlockConsumer& consumer, std::uint64_t lastRecords) {
     RecordReadResult result;
     if (!pathExists(name)) {
         result.status = RecordReadResult::Status::FileNotFound;
@@ -56,6 +56,8 @@ RecordReadResult DataRecordReader::read(const std::string& name, const DataFileH
     PosixFile file = PosixFile::open(name, O_RDONLY);
     const std::uint64_t fileSize = file.size();
     std::uint64_t offset = static_cast<std::uint64_t>(std::max(header.HeaderLength, 0));
+    if (const std::uint64_t whole = fileSize > offset ? (fileSize - offset) / recordSize : 0; whole > lastRecords)
+        offset += (whole - lastRecords) * recordSize;
     file.seek(offset);
 
     std::vector<std::uint8_t> buffer(recordsPerBlock * recordSize);

@@ -39,8 +39,11 @@ public:
     explicit DataRecordReader(LogSink& log, std::size_t maxSamplesPerBlock = 4096);
 
     // Throws std::invalid_argument for a scan with a sampling rate above 256 or an
-    // averaging factor of 0, which the header reader never produces.
-    RecordReadResult read(const std::string& name, const DataFileHeaderScan& header, RecordBlockConsumer& consumer);
+    // averaging factor of 0, which the header reader never produces. `lastRecords`
+    // limits the reading to the file's last whole records (a file's tail, without
+    // reading what comes before).
+    RecordReadResult read(const std::string& name, const DataFileHeaderScan& header, RecordBlockConsumer& consumer,
+                          std::uint64_t lastRecords = UINT64_MAX);
 
 private:
     LogSink& log_;

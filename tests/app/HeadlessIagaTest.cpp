@@ -188,5 +188,110 @@ TEST(HeadlessIaga, KilledOnceTheDayFilesStillPassTheCheckAndAgreeWithTheConversi
 
 }
 
+// The run's data files converted afterwards, into dir/batch; the seconds they hold.
+RecordedSeconds convertAll(const fs::path& dir, const fs::path& ini) {
+    std::string convertArgs = "iaga --config " + ini.string() + " --out " + (dir / "batch").string();
+    RecordedSeconds recorded;
+    std::vector<fs::path> zuv;
+    for (const auto& e : fs::directory_iterator(dir / "data"))
+        if (e.path().extension() == ".zuv") zuv.push_back(e.path());
+    std::sort(zuv.begin(), zuv.end());
+    for (const fs::path& f : zuv) {
+        convertArgs += " " + f.string();
+        fakes::RecordingLog log;
+        const auto scan = recording::DataFileHeaderReader(log).ReadDataFileHeader(f.string());
+        const std::string name = f.filename().string();
+        recorded.date = recording::UtcCalendar::toEpoch(
+            {std::stoi(name.substr(0, 4)), std::stoi(name.substr(4, 2)), std::stoi(name.substr(6, 2)), 0, 0, 0});
+        recording::DataRecordReader(log).read(f.string(), scan, recorded);
+    }
+    fs::create_directory(dir / "batch");
+    EXPECT_EQ(runTool(convertArgs, dir / "convert.out"), 0) << readFile(dir / "convert.out");
+    return recorded;
+}
+
+TEST(HeadlessIaga, LiveFilesEqualTheConversionAcrossKillTermAndAPortGap) {
+    const testing::TestDirectory scratch("zuva-iaga-restarts");
+    const fs::path dir = scratch.path();
+    const fs::path data = dir / "data";
+    fs::create_directory(data);
+    const std::vector<std::string> env{"XDG_RUNTIME_DIR=" + dir.string(), "LC_ALL=C"};
+    // Ten simulated seconds per second; the line is pulled out for 3 s (some 30
+    // simulated seconds) during the third run.
+    testing::ChildProcess sim(ZUVA_BIN_DIR "/zuva-sim",
+                              {"--name", "restarts", "--rate-multiplier", "10", "--start", "2026-03-14 10:00:00",
+                               "--unplug-at", "42", "--unplug-for", "3"},
+                              dir.string(), env, (dir / "sim.out").string(), (dir / "sim.err").string());
+    const std::string port = testing::registeredPortOfSim(dir / "sim.out");
+    ASSERT_FALSE(port.empty()) << readFile(dir / "sim.err");
+    const fs::path ini = dir / "zuva.ini";
+    std::ofstream(ini) << "[Config]\nComPort=" << port
+                       << "\nGain=0\nsensitivity=2.393E-5\nSamplingRate=6\nStart=Yes\nOutputDirectory="
+                       << data.string() << "\n\n[Station]\nIagaCode=ABC\nName=Abc Valley\nIagaOutput=Yes\n";
+    const auto run = [&](const std::string& name, std::chrono::seconds length, int signal) {
+        testing::ChildProcess logger(ZUVA_BIN_DIR "/zuva-logger", {"--headless", "--config", ini.string()},
+                                     dir.string(), env, (dir / (name + ".out")).string(),
+                                     (dir / (name + ".err")).string());
+        std::this_thread::sleep_for(length);
+        ASSERT_TRUE(logger.running()) << readFile(dir / (name + ".err"));
+        logger.signal(signal);
+        ASSERT_EQ(logger.wait(15s), signal == SIGKILL ? 128 + SIGKILL : 0) << readFile(dir / (name + ".err"));
+    };
+    run("run1", 14s, SIGKILL);
+    std::this_thread::sleep_for(1s);
+    run("run2", 14s, SIGTERM);
+    std::this_thread::sleep_for(1s);
+    run("run3", 26s, SIGTERM);  // the line is pulled out halfway
+    sim.signal(SIGTERM);
+    EXPECT_EQ(sim.wait(5s), 0);
+
+    const RecordedSeconds recorded = convertAll(dir, ini);
+    ASSERT_FALSE(recorded.seconds.empty());
+    const std::int64_t last = *recorded.seconds.rbegin();
+    // Gaps between the runs and the pulled line: at least three of some seconds each.
+    int gaps = 0;
+    for (auto it = std::next(recorded.seconds.begin()); it != recorded.seconds.end(); ++it)
+        if (*it - *std::prev(it) > 1) ++gaps;
+    EXPECT_GE(gaps, 3);
+
+    for (const std::string name : {"abc20260314vsec.sec", "abc20260314vmin.min"}) {
+        SCOPED_TRACE(name);
+        const bool minute = name.find("min") != std::string::npos;
+        const auto live = products::IagaFileReader::readFile((data / name).string());
+        const auto batch = products::IagaFileReader::readFile((dir / "batch" / name).string());
+        // The live file holds every value that was final when the last run ended:
+        // one-second values up to 11 s, one-minute values up to 56 s before its last second.
+        const std::int64_t step = minute ? 60 : 1;
+        const std::int64_t end = minute ? (last - 56) / 60 * 60 : last - 11;
+        ASSERT_FALSE(live.records.empty());
+        EXPECT_EQ(live.records.back().time, end);
+        std::size_t computed = 0;
+        for (std::size_t i = 0; i < live.records.size(); ++i) {
+            const auto& x = live.records[i];
+            const auto& y = batch.records[i];
+            ASSERT_EQ(x.time, y.time);
+            ASSERT_EQ(x.time, kDay1 + static_cast<std::int64_t>(i) * step);
+            if (std::isnan(y.x)) {
+                EXPECT_TRUE(std::isnan(x.x)) << "live value where the conversion has none at " << x.time - kDay1;
+                continue;
+            }
+            ++computed;
+            ASSERT_FALSE(std::isnan(x.x)) << "live value missing at " << x.time - kDay1;
+            EXPECT_NEAR(x.x, y.x, 0.01) << x.time - kDay1;
+            EXPECT_NEAR(x.y, y.y, 0.01) << x.time - kDay1;
+            EXPECT_NEAR(x.z, y.z, 0.01) << x.time - kDay1;
+        }
+        EXPECT_GE(computed, minute ? 3u : 300u);  // values were compared, not only missing ones
+    }
+    // Each start after the first began its filters from the data files.
+    const std::string log = readFile(dir / "zuva.log");
+    std::size_t primed = 0;
+    for (auto at = log.find("IAGA-2002: the filters begin with "); at != std::string::npos;
+         at = log.find("IAGA-2002: the filters begin with ", at + 1))
+        ++primed;
+    EXPECT_EQ(primed, 2u) << log;
+    EXPECT_EQ(log.find("already holds"), std::string::npos) << log;
+}
+
 }  // namespace
 }  // namespace zuva::app

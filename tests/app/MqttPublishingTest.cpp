@@ -64,11 +64,45 @@ protected:
             ZUVA_BIN_DIR "/zuva-logger", std::vector<std::string>{"--headless", "--config", (dir / "zuva.ini").string()},
             dir.string(), env(), (dir / (name + ".out")).string(), (dir / (name + ".err")).string());
     }
-    std::unique_ptr<testing::ChildProcess> startSim() {
-        auto sim = std::make_unique<testing::ChildProcess>(ZUVA_BIN_DIR "/zuva-sim",
-                                                           std::vector<std::string>{"--name", "mqtt"}, dir.string(),
-                                                           env(), (dir / "sim.out").string(), (dir / "sim.err").string());
+    std::unique_ptr<testing::ChildProcess> startSim(const std::vector<std::string>& extra = {}) {
+        std::vector<std::string> args{"--name", "mqtt"};
+        args.insert(args.end(), extra.begin(), extra.end());
+        auto sim = std::make_unique<testing::ChildProcess>(ZUVA_BIN_DIR "/zuva-sim", args, dir.string(), env(),
+                                                           (dir / "sim.out").string(), (dir / "sim.err").string());
         return sim;
+    }
+    // The collector of the tests, subscribed.
+    std::unique_ptr<network::Collector> startCollector(const MosquittoBroker& broker) {
+        network::CollectorSettings cs;
+        cs.mqtt.host = "127.0.0.1";
+        cs.mqtt.port = broker.port();
+        cs.mqtt.username = MosquittoBroker::kCollector;
+        cs.mqtt.password = MosquittoBroker::kCollectorPassword;
+        cs.mqtt.caFile = broker.certificates().ca;
+        cs.mqtt.clientId = "e2e-collector";
+        auto collector = std::make_unique<network::Collector>(cs, (dir / "archive").string(),
+                                                              [](const std::string&) {}, 500ms);
+        collector->start();
+        EXPECT_TRUE(waitFor([&] { return collector->isSubscribed(); }));
+        return collector;
+    }
+    fs::path archived() const {
+        const fs::path station = stationSecondFile();
+        return station.empty() ? fs::path() : dir / "archive" / "abc" / station.filename();
+    }
+    // Every value of the station's one-second file is in the archive, the same.
+    void expectArchiveHoldsTheStationFile() {
+        const auto station = valuesOf(stationSecondFile());
+        ASSERT_TRUE(waitFor([&] { return valuesOf(archived()).size() >= station.size(); }, 60s))
+            << valuesOf(archived()).size() << " of " << station.size();
+        const auto archive = valuesOf(archived());
+        EXPECT_EQ(archive.size(), station.size());
+        for (const auto& [time, value] : station) {
+            const auto it = archive.find(time);
+            ASSERT_NE(it, archive.end()) << "second " << time << " missing in the archive";
+            EXPECT_EQ(it->second.x, value.x) << time;
+            EXPECT_EQ(it->second.z, value.z) << time;
+        }
     }
     std::vector<std::string> env() const { return {"XDG_RUNTIME_DIR=" + dir.string()}; }
 
@@ -163,7 +197,9 @@ TEST_F(MqttPublishing, BrokerOutageAndKilledLoggerLoseNoSecondInTheArchive) {
     sim->signal(SIGTERM);
 
     const auto station = valuesOf(stationSecondFile());
-    ASSERT_GE(station.size(), 40u);
+    // Some 50 s recorded; values begin 7 s after the first second and the last 11 s
+    // are left to the next start, as they are not final yet.
+    ASSERT_GE(station.size(), 25u);
     ASSERT_TRUE(waitFor([&] { return valuesOf(archived()).size() >= station.size(); }, 60s))
         << valuesOf(archived()).size() << " of " << station.size();
     const auto archive = valuesOf(archived());
@@ -191,6 +227,56 @@ TEST_F(MqttPublishing, BrokerOutageAndKilledLoggerLoseNoSecondInTheArchive) {
     EXPECT_EQ(text.find(MosquittoBroker::kPassword), std::string::npos);
     ASSERT_TRUE(status.waitFor([](const auto& m) { return m.back().second.find("offline") != std::string::npos; }));
     collector.stop();
+}
+
+TEST_F(MqttPublishing, ARefusedPasswordFileAndAnInstrumentClockMonthsBehindLoseNothing) {
+    MosquittoBroker broker(true);
+    // The instrument's clock stands months before the PC's.
+    auto sim = startSim({"--start", "2026-03-14 10:20:00"});
+    const std::string port = testing::registeredPortOfSim(dir / "sim.out");
+    ASSERT_FALSE(port.empty()) << readFile(dir / "sim.err");
+    writeSettings(broker, port, MosquittoBroker::kPassword, broker.certificates().ca);
+    auto collector = startCollector(broker);
+
+    // First run: the password file may be read by others, so it is refused; the
+    // values are queued all the same.
+    ::chmod((dir / "mqtt.pass").c_str(), 0644);
+    auto logger = startLogger("refused");
+    ASSERT_TRUE(waitFor([&] { return valuesOf(stationSecondFile()).size() >= 10; })) << log();
+    logger->signal(SIGTERM);
+    ASSERT_EQ(logger->wait(30s), 0) << readFile(dir / "refused.err");
+    const std::string refused = "Mqtt PasswordFile " + (dir / "mqtt.pass").string() +
+                                " refused: others may read it; make it readable by its owner alone (chmod 600); "
+                                "publishing to 127.0.0.1:" + std::to_string(broker.port()) +
+                                " cannot start: messages wait in " + (dir / "zuva-mqtt-queue").string() +
+                                " until this is mended and the program is started again";
+    EXPECT_EQ(count(log(), refused), 1u) << log();
+    EXPECT_FALSE(fs::exists(archived()));
+
+    // Mended and started again: what was queued goes out; then the broker is away
+    // for 15 s, which with the instrument's clock so far behind must drop nothing.
+    ::chmod((dir / "mqtt.pass").c_str(), 0600);
+    logger = startLogger("mended");
+    ASSERT_TRUE(waitFor([&] { return log().find(" unsent messages from an earlier run; they go out first") !=
+                                     std::string::npos; }))
+        << log();
+    const std::size_t first = valuesOf(stationSecondFile()).size();
+    ASSERT_TRUE(waitFor([&] { return valuesOf(archived()).size() >= first + 3; })) << log();
+    broker.stop();
+    ASSERT_TRUE(waitFor([&] { return log().find("connection lost") != std::string::npos; })) << log();
+    std::this_thread::sleep_for(15s);
+    broker.start();
+    ASSERT_TRUE(waitFor([&] { return log().find(" messages sent late") != std::string::npos; })) << log();
+    const std::size_t before = valuesOf(stationSecondFile()).size();
+    ASSERT_TRUE(waitFor([&] { return valuesOf(stationSecondFile()).size() >= before + 3; }));
+    logger->signal(SIGTERM);
+    ASSERT_EQ(logger->wait(30s), 0) << readFile(dir / "mended.err");
+    sim->signal(SIGTERM);
+
+    ASSERT_GE(valuesOf(stationSecondFile()).size(), 20u);  // both runs gave values
+    expectArchiveHoldsTheStationFile();
+    EXPECT_EQ(log().find("MQTT queue full"), std::string::npos) << log();
+    collector->stop();
 }
 
 TEST_F(MqttPublishing, WrongPasswordOrUntrustedCertificateGiveOneLineAndRecordingGoesOn) {

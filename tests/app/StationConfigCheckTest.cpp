@@ -81,7 +81,7 @@ protected:
                "OutputDirectory=" + data.string() + "\n\n[Station]\nIagaCode=abc\nName=Test\nLatitude=52.1\n"
                "Longitude=13.5\nElevation=80\nDataType=variation\nIagaOutput=Yes\n\n[Mqtt]\nHost=127.0.0.1\n"
                "Port=8883\nUsername=station\nPasswordFile=" + password.string() + "\nCaFile=" + ca.string() +
-               "\nLevel=2\nSecondsPerMessage=10\nQueueDays=7\n\n[TForm1]\nLeft=1\nTop=2\nWidth=843\nHeight=722\n"
+               "\nLevel=2\nSecondsPerMessage=10\nQueueMegabytes=256\n\n[TForm1]\nLeft=1\nTop=2\nWidth=843\nHeight=722\n"
                "Maximized=0\n";
     }
 
@@ -195,7 +195,10 @@ INSTANTIATE_TEST_SUITE_P(
                   "needed; using 8883"},
         FileFault{"CaFileMissing", "CaFile=", "CaFile=/nonexistent/ca.pem\n#",
                   "site.ini:23: error: Mqtt CaFile /nonexistent/ca.pem cannot be read: No such file or directory; "
-                  "publishing to 127.0.0.1:8883 is off"}),
+                  "publishing to 127.0.0.1:8883 cannot start"},
+        FileFault{"OldQueueDays", "QueueMegabytes=256", "QueueDays=7",
+                  "site.ini:26: warning: Mqtt setting QueueDays=7 read as QueueMegabytes=280 (40 MB a day); "
+                  "QueueMegabytes replaces QueueDays"}),
     [](const ::testing::TestParamInfo<FileFault>& row) { return std::string(row.param.name); });
 
 TEST_F(StationConfigCheckTest, APasswordFileOthersMayReadIsRefused) {
@@ -204,7 +207,7 @@ TEST_F(StationConfigCheckTest, APasswordFileOthersMayReadIsRefused) {
     ASSERT_EQ(lines.size(), 1u) << ::testing::PrintToString(lines);
     EXPECT_EQ(lines[0], "site.ini:22: error: Mqtt PasswordFile " + password.string() +
                             " refused: others may read it; make it readable by its owner alone (chmod 600 " +
-                            password.string() + "); publishing to 127.0.0.1:8883 is off");
+                            password.string() + "); publishing to 127.0.0.1:8883 cannot start");
 }
 
 TEST_F(StationConfigCheckTest, ACaFileThatDoesNotLoadIsRefused) {

@@ -5,12 +5,15 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <climits>
 #include <filesystem>
 #include <string>
 #include <vector>
 
 #include "NetworkTempDir.h"
 #include "network/DiskQueue.h"
+#include "network/UtcTime.h"
 
 namespace zuva::network {
 namespace {
@@ -41,8 +44,8 @@ struct DiskQueueTest : ::testing::Test {
     NetworkTempDir dir;
     std::vector<std::string> log;
     std::string path() const { return dir.file("queue"); }
-    std::unique_ptr<DiskQueue> open(std::int64_t maxAge = 7 * 86400) {
-        return std::make_unique<DiskQueue>(path(), maxAge, [this](const std::string& l) { log.push_back(l); });
+    std::unique_ptr<DiskQueue> open(std::uint64_t maxBytes = 256u << 20) {
+        return std::make_unique<DiskQueue>(path(), maxBytes, [this](const std::string& l) { log.push_back(l); });
     }
 };
 
@@ -117,19 +120,80 @@ TEST_F(DiskQueueTest, AnAppendCutShortIsCutOffAndTheRestKept) {
     EXPECT_EQ(drain(*q, false), payloads(1, 4));
 }
 
-TEST_F(DiskQueueTest, OverflowDropsTheOldestWithOneLogLine) {
-    auto q = open(2 * 86400);
-    q->push(message(0, 0));
-    q->push(message(1, 0));
-    q->push(message(2, 86400));
+OutgoingMessage logLine(int i, std::int64_t time) {
+    return OutgoingMessage{"zuva/abc/log", "line " + std::to_string(i), time, true};
+}
+
+OutgoingMessage data(int i, std::int64_t time) {
+    return OutgoingMessage{"impf/abc/pt1s/1/xyzs", "{\"n\":" + std::to_string(i) + ",\"pad\":\"" + std::string(100, 'x') + "\"}",
+                           time};
+}
+
+TEST_F(DiskQueueTest, AFullQueueDropsLogLinesFirstThenTheOldestDataWhateverTheirTimes) {
+    auto q = open(2000);
+    // Data far behind and ahead of any clock, in no order of time: all kept while there is room.
+    const std::vector<std::int64_t> times{1773446400, 0, 1789000000, 86400, 1773446401, 1773446402};
+    for (int i = 0; i < 6; ++i) q->push(data(i, times[static_cast<std::size_t>(i)]));
+    q->push(logLine(0, 1773446500));
+    q->push(logLine(1, 1773446400));
+    q->push(logLine(2, 1773446600));
     EXPECT_TRUE(log.empty());
-    q->push(message(3, 2 * 86400));  // data time 172803: older than 3 s is more than two days back
-    ASSERT_EQ(log.size(), 1u);
+    EXPECT_EQ(q->pending(), 9u);
+    std::size_t pushed = 6;
+    while (log.empty()) q->push(data(static_cast<int>(pushed++), 1773446403));
+    ASSERT_EQ(log.size(), 2u);
     EXPECT_EQ(log[0],
-              "MQTT queue full (2 days): dropped the 2 oldest unsent messages (data from 1970-01-01T00:00:00 to "
-              "1970-01-01T00:00:01)");
-    EXPECT_EQ(drain(*q, false), payloads(2, 3));
-    EXPECT_EQ(q->droppedTotal(), 2u);
+              "MQTT queue full (2000 bytes): dropped the 3 oldest unsent log lines (from 2026-03-14T00:00:00 to "
+              "2026-03-14T00:03:20)");
+    // The data that went are the first queued, not those with the oldest times.
+    std::vector<std::string> left;
+    while (auto next = q->next()) left.push_back(next->second.payload);
+    ASSERT_FALSE(left.empty());
+    const std::size_t dropped = pushed - left.size();
+    ASSERT_GE(dropped, 1u);
+    ASSERT_LE(dropped, 4u);
+    for (std::size_t i = 0; i < left.size(); ++i) EXPECT_EQ(left[i], data(static_cast<int>(dropped + i), 0).payload);
+    std::int64_t from = INT64_MAX, to = INT64_MIN;
+    for (std::size_t i = 0; i < dropped; ++i) {
+        from = std::min(from, times[i]);
+        to = std::max(to, times[i]);
+    }
+    EXPECT_EQ(log[1], "MQTT queue full (2000 bytes): dropped the " + std::to_string(dropped) +
+                          " oldest unsent message" + (dropped == 1 ? "" : "s") + " (data from " +
+                          UtcTime::fromEpoch(from).iso(true) + " to " + UtcTime::fromEpoch(to).iso(true) + ")");
+    EXPECT_LE(q->pendingBytes(), 1800u);
+    EXPECT_EQ(q->droppedTotal(), 3u + dropped);
+}
+
+TEST_F(DiskQueueTest, ReopenedItKnowsItsSizeAndWhichMessagesAreLogLines) {
+    std::uint64_t bytes = 0;
+    {
+        auto q = open();
+        q->push(data(0, 10));
+        q->push(logLine(1, 20));
+        q->push(data(2, 30));
+        bytes = q->pendingBytes();
+        EXPECT_GT(bytes, 3u * 100u);
+    }
+    auto q = open(bytes + 10);
+    EXPECT_EQ(q->pendingBytes(), bytes);
+    q->push(data(3, 40));  // over the limit: the log line goes first, then the oldest data
+    ASSERT_EQ(log.size(), 2u);
+    EXPECT_EQ(log[0], "MQTT queue full (" + std::to_string(bytes + 10) +
+                          " bytes): dropped the 1 oldest unsent log line (from 1970-01-01T00:00:20 to "
+                          "1970-01-01T00:00:20)");
+    EXPECT_EQ(log[1], "MQTT queue full (" + std::to_string(bytes + 10) +
+                          " bytes): dropped the 1 oldest unsent message (data from 1970-01-01T00:00:10 to "
+                          "1970-01-01T00:00:10)");
+    std::vector<std::string> left;
+    while (auto next = q->next()) left.push_back(next->second.payload);
+    EXPECT_EQ(left, (std::vector<std::string>{data(2, 0).payload, data(3, 0).payload}));
+    // An acknowledged message leaves the count.
+    const auto before = q->pendingBytes();
+    q->rewind();
+    q->acknowledge(q->next()->first);
+    EXPECT_LT(q->pendingBytes(), before);
+    EXPECT_EQ(q->pending(), 1u);
 }
 
 TEST_F(DiskQueueTest, AKilledWriterLosesNoMessageItHadQueued) {
@@ -138,7 +202,7 @@ TEST_F(DiskQueueTest, AKilledWriterLosesNoMessageItHadQueued) {
     const pid_t child = ::fork();
     if (child == 0) {
         ::close(pipeFds[0]);
-        DiskQueue q(path(), 7 * 86400, [](const std::string&) {});
+        DiskQueue q(path(), 256u << 20, [](const std::string&) {});
         for (int i = 1;; ++i) {
             q.push(message(i));
             if (i % 7 == 0) {  // the broker takes some of them

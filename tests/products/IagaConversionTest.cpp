@@ -111,7 +111,7 @@ INSTANTIATE_TEST_SUITE_P(Rates, OneSecondFromDataFiles, ::testing::Values(1, 64,
 TEST_F(IagaConversionTest, MinuteValuesAreTheTabulatedFilterOverTheWrittenSeconds) {
     // Seconds with gaps, so that some minutes fall under the 90 % rule.
     writeZuv(dir.file("a.zuv"), kDay + 600, 4, 1200, slowSine,
-             [](std::int64_t t) { return (t - kDay) % 300 < 20 || (t - kDay) % 97 == 0; });
+             [](std::int64_t t) { return (t - kDay) % 300 < 20 || (t - kDay) % 193 == 0; });
     convert({dir.file("a.zuv")});
     const IagaFile sec = IagaFileReader::readFile(out("abc20260314vsec.sec"));
     const IagaFile min = IagaFileReader::readFile(out("abc20260314vmin.min"));

@@ -93,7 +93,7 @@ TEST(IagaProducts, WritesTheDayFilesIntoTheOutputDirectoryWhenAskedTo) {
     station.iagaCode = "ABC";
     station.iagaOutput = true;
     station.dataType = "provisional";
-    CollectingListener publisher;  // outlives the products, which hand it their last values
+    CollectingListener publisher;
     {
         IagaProducts products({fs, log, [] { return PositionTexts{"4807.0380N", "01131.0000E", "545.4"}; }}, station);
         ASSERT_NE(products.listener(), nullptr);
@@ -104,11 +104,12 @@ TEST(IagaProducts, WritesTheDayFilesIntoTheOutputDirectoryWhenAskedTo) {
         EXPECT_EQ(publisher.seconds.size(), 89u);
         EXPECT_EQ(publisher.minutes.size(), 1u);  // 10:00, once 10:00:45 is out
     }
-    // The end hands out the last values.
+    // The end hands out nothing more: the values still in the filters are not final
+    // (the next start makes them from the data files).
     const std::string sec = dir.file("abc20260314psec.sec");
     const IagaFile f = IagaFileReader::readFile(sec);
-    EXPECT_EQ(publisher.seconds.size(), 112u);
-    ASSERT_EQ(f.records.size(), 36000u + 112u);
+    EXPECT_EQ(publisher.seconds.size(), 89u);
+    ASSERT_EQ(f.records.size(), 36000u + 89u);
     EXPECT_NEAR(f.records[36050].x, 100.0, 1e-9);
     EXPECT_EQ(f.header.latitude, "48.117");
     EXPECT_TRUE(IagaChecker::checkFile(sec).empty());

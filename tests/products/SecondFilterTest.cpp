@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <ostream>
 
 #include <cmath>
@@ -11,6 +12,7 @@
 #include "products/FilterChain.h"
 #include "products/SecondFilter.h"
 #include "products/SecondFilterKernel.h"
+#include "products/SecondPresenceRule.h"
 
 namespace zuva::products {
 namespace {
@@ -184,22 +186,24 @@ TEST(SecondFilter, RefusesRatesWithoutWeightsAndSpansOfTheWrongLength) {
     EXPECT_THROW(filter.add(kStart, 2, two, two, three), std::invalid_argument);
 }
 
-// The share of the kernel's weight that the seconds outside [from, to] (relative to
-// the output second) carry at a rate, by the kernel function itself.
-double presentShare(int rate, int from, int to) {
-    double all = 0, present = 0;
+// The share of each side's absolute kernel weight (the seconds before the output
+// second, and the second itself with those after it) that the seconds outside
+// [from, to] carry at a rate, by the kernel function itself.
+std::pair<double, double> presentShares(int rate, int from, int to) {
+    double all[2] = {0, 0}, present[2] = {0, 0};
     for (int d = -SecondFilterKernel::kBefore; d <= SecondFilterKernel::kAfter; ++d) {
         for (int k = 0; k < rate; ++k) {
-            const double w = SecondFilterKernel::at(d + SecondFilterKernel::sampleOffset(rate, k));
-            all += w;
-            if (d < from || d > to) present += w;
+            const double w = std::fabs(SecondFilterKernel::at(d + SecondFilterKernel::sampleOffset(rate, k)));
+            const int side = d < 0 ? 0 : 1;
+            all[side] += w;
+            if (d < from || d > to) present[side] += w;
         }
     }
-    return present / all;
+    return {present[0] / all[0], present[1] / all[1]};
 }
 
-TEST(SecondFilter, NinetyPercentRuleForGapsOfEverySizeAroundTheSecond) {
-    for (const int rate : {1, 8}) {
+TEST(SecondFilter, PresenceRuleWantsEachSideForGapsOfEverySizeAroundTheSecond) {
+    for (const int rate : {1, 8, 256}) {
         int computedCases = 0, missingCases = 0;
         for (int from = -SecondFilterKernel::kBefore; from <= SecondFilterKernel::kAfter; ++from) {
             for (int to = from; to <= SecondFilterKernel::kAfter; ++to) {
@@ -211,23 +215,58 @@ TEST(SecondFilter, NinetyPercentRuleForGapsOfEverySizeAroundTheSecond) {
                     if (it == data.end()) return SecondFilter::Second{};
                     return SecondFilter::Second{rate, it->second.x.data(), it->second.y.data(), it->second.z.data()};
                 });
-                const double share = presentShare(rate, from, to);
-                if (share >= 0.9 + 1e-9) {
+                const auto [before, after] = presentShares(rate, from, to);
+                const double least = std::min(before, after);
+                if (least >= SecondPresenceRule::kShare + 1e-9) {
                     ++computedCases;
-                    // The renormalised weights still put the value at the second
-                    // for a field that changes linearly, up to the shift of the gap.
                     ASSERT_FALSE(std::isnan(v.x)) << rate << " Hz, gap " << from << ".." << to;
-                    ASSERT_NEAR(v.x, ramp(kStart), 0.37 * 2.5) << rate << " Hz, gap " << from << ".." << to;
-                } else if (share < 0.9 - 1e-9) {
+                    ASSERT_NEAR(v.x, ramp(kStart), 0.37 * 0.25) << rate << " Hz, gap " << from << ".." << to;
+                } else if (least < SecondPresenceRule::kShare - 1e-9) {
                     ++missingCases;
-                    ASSERT_TRUE(std::isnan(v.x)) << rate << " Hz, gap " << from << ".." << to << " share " << share;
+                    ASSERT_TRUE(std::isnan(v.x)) << rate << " Hz, gap " << from << ".." << to << " shares " << before
+                                                 << " " << after;
                 }
             }
         }
-        EXPECT_GT(computedCases, 20);
-        EXPECT_GT(missingCases, 100);
+        EXPECT_GT(computedCases, 10);
+        EXPECT_GT(missingCases, 200);
     }
 }
+
+// A field rising at 1 nT/s for a minute, a gap of 30 s, and a minute more: no value
+// written next to the gap lies more than 0.05 nT off the ramp, and the values end
+// and begin again as close to the gap as the rule lets them.
+class RampUpToAGap : public ::testing::TestWithParam<int> {};
+
+TEST_P(RampUpToAGap, GivesNoValueOffTheRamp) {
+    const int rate = GetParam();
+    const auto field = [](double t) { return 30000.0 + (t - kStart); };
+    FilterChain chain;
+    CollectingListener values;
+    chain.addListener(values, "values");
+    for (int i = 0; i < 150; ++i) {
+        if (i >= 60 && i < 90) continue;
+        const auto s = synthSecond(kStart + i, rate, field);
+        ASSERT_TRUE(chain.addSecond(kStart + i, rate, s.x, s.y, s.z));
+    }
+    chain.finish();
+    std::vector<std::int64_t> written;
+    double worst = 0;
+    for (const FieldValue& v : values.seconds) {
+        if (std::isnan(v.x)) continue;
+        written.push_back(v.time - kStart);
+        worst = std::max(worst, std::fabs(v.x - field(static_cast<double>(v.time))));
+    }
+    EXPECT_LE(worst, 0.05);
+    // Written: 7 .. 53 before the gap and 97 .. 143 after it, none from half a kernel.
+    std::vector<std::int64_t> expected;
+    for (std::int64_t t = 7; t <= 53; ++t) expected.push_back(t);
+    for (std::int64_t t = 97; t <= 143; ++t) expected.push_back(t);
+    EXPECT_EQ(written, expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(Rates, RampUpToAGap, ::testing::Values(1, 2, 4, 16, 64, 256),
+                         [](const ::testing::TestParamInfo<int>& p) { return "At" + std::to_string(p.param) + "Hz"; });
 
 }  // namespace
 }  // namespace zuva::products

@@ -163,6 +163,11 @@ int main(int argc, char** argv) {
                      config.c_str());
         return 1;
     }
+    if (!settings.mqtt.usable()) {
+        std::fprintf(stderr, "zuva-collect: %s; no connection to %s\n", settings.mqtt.blocked.c_str(),
+                     settings.mqtt.endpoint().c_str());
+        return 1;
+    }
 
     if (status) {
         StatusReader reader(settings);

@@ -4,6 +4,7 @@
 //   zuva-file report FILE...  the daily report of each day the files hold, beside them
 //   zuva-file iaga ...      IAGA-2002 day files, and their check (IagaCommand.cpp)
 //   zuva-file imagcdf ...   ImagCDF day files, and their check (IagaCommand.cpp)
+//   zuva-file publish ...   the values of data files sent to the broker (PublishCommand.cpp)
 // Exit status: 0 done, 1 file missing or unreadable, 2 usage, 3 data that cannot be
 // read (no usable sampling rate, a header without its end, a record with an invalid
 // time), 130 or 143 stopped by SIGINT or SIGTERM (export, report, iaga).
@@ -29,6 +30,7 @@
 #include "recording/TimeEncodeError.h"
 #include "tools/zuva-file/ReportCommand.h"
 #include "tools/zuva-file/IagaCommand.h"
+#include "tools/zuva-file/PublishCommand.h"
 #include "tools/zuva-file/StopSignal.h"
 
 namespace {
@@ -59,6 +61,7 @@ void usage(std::FILE* to = stderr) {
                  "       zuva-file report FILE...\n"
                  "       zuva-file iaga [--config PATH] [--interval second|minute] [--out DIR] FILE...\n"
                  "       zuva-file iaga --check FILE...\n"
+                 "       zuva-file publish --config PATH FILE...\n"
                  "       zuva-file imagcdf [--config PATH] [--interval second|minute] [--out DIR] [--gzip] FILE...\n"
                  "       zuva-file imagcdf --check FILE...\n"
                  "       zuva-file --help | --version\n");
@@ -191,6 +194,7 @@ int main(int argc, char** argv) {
     if (argc >= 3 && std::string(argv[1]) == "report") return zuva::tools::runReport({argv + 2, argv + argc}, static_cast<std::int64_t>(std::time(nullptr)));
     if (argc >= 2 && std::string(argv[1]) == "iaga") return zuva::tools::iagaCommand(argc - 1, argv + 1);
     if (argc >= 2 && std::string(argv[1]) == "imagcdf") return zuva::tools::imagCdfCommand(argc - 1, argv + 1);
+    if (argc >= 2 && std::string(argv[1]) == "publish") return zuva::tools::publishCommand(argc - 1, argv + 1);
     if (argc != 3) {
         usage();
         return kUsage;

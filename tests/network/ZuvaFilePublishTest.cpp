@@ -1,0 +1,149 @@
+// zuva-file publish, run as a process against a real mosquitto while a collector
+// writes the archive: the values of a data file brought home by hand fill the
+// archive, also a gap cut into it afterwards, and equal zuva-file iaga on that file.
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+#include <sys/wait.h>
+
+#include <chrono>
+#include <cmath>
+#include <cstdlib>
+#include <fstream>
+#include <functional>
+#include <string>
+#include <thread>
+
+#include "MosquittoBroker.h"
+#include "NetworkTempDir.h"
+#include "network/Collector.h"
+#include "products/IagaFileReader.h"
+#include "products/IagaFormat.h"
+#include "products/ZuvTestFiles.h"
+
+namespace zuva::network {
+namespace {
+
+using namespace std::chrono_literals;
+using testing::MosquittoBroker;
+using testing::NetworkTempDir;
+
+constexpr std::int64_t kDay = 1773446400;  // 2026-03-14 00:00:00 UTC
+
+double field(double t) { return 20000.0 + 50.0 * std::sin((t - kDay) / 400.0); }
+
+int runTool(const std::string& args, const std::string& out) {
+    const std::string cmd = std::string(ZUVA_BIN_DIR) + "/zuva-file " + args + " >" + out + " 2>&1";
+    const int rc = std::system(cmd.c_str());
+    return WIFEXITED(rc) ? WEXITSTATUS(rc) : -1;
+}
+
+std::string readAll(const std::string& path) {
+    std::ifstream in(path);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+bool waitFor(const std::function<bool()>& done, std::chrono::seconds limit) {
+    const auto until = std::chrono::steady_clock::now() + limit;
+    while (!done()) {
+        if (std::chrono::steady_clock::now() > until) return false;
+        std::this_thread::sleep_for(100ms);
+    }
+    return true;
+}
+
+std::size_t valuesIn(const std::string& path) {
+    try {
+        std::size_t n = 0;
+        for (const auto& r : products::IagaFileReader::readFile(path).records) n += std::isnan(r.x) ? 0 : 1;
+        return n;
+    } catch (const std::exception&) {
+        return 0;
+    }
+}
+
+TEST(ZuvaFilePublish, FillsTheArchiveAndAGapCutIntoItWithTheValuesOfTheConversion) {
+    NetworkTempDir dir;
+    MosquittoBroker broker(false);
+    // Two hours at 4 Hz, 10:00 to 12:00, as a disk brought home holds them.
+    const std::string zuv = dir.file("20260314100000.zuv");
+    products::testing::writeZuv(zuv, kDay + 36000, 4, 7200, field);
+    std::ofstream(dir.file("station.ini")) << "[Station]\nIagaCode=ABC\nName=Alpha\n[Mqtt]\nHost=127.0.0.1\nPort="
+                                           << broker.port() << "\nUsername=" << MosquittoBroker::kUser
+                                           << "\nPassword=" << MosquittoBroker::kPassword
+                                           << "\nSecondsPerMessage=60\n";
+    // The same values as zuva-file iaga makes them.
+    ASSERT_EQ(runTool("iaga --interval second --config " + dir.file("station.ini") + " --out " + dir.path().string() + " " + zuv,
+                      dir.file("iaga.out")),
+              0)
+        << readAll(dir.file("iaga.out"));
+    const auto expected = products::IagaFileReader::readFile(dir.file("abc20260314vsec.sec")).records;
+    std::size_t withValues = 0;
+    for (const auto& r : expected) withValues += std::isnan(r.x) ? 0 : 1;
+    ASSERT_GT(withValues, 7000u);
+
+    CollectorSettings cs;
+    cs.mqtt.host = "127.0.0.1";
+    cs.mqtt.port = broker.port();
+    cs.mqtt.username = MosquittoBroker::kCollector;
+    cs.mqtt.password = MosquittoBroker::kCollectorPassword;
+    cs.mqtt.clientId = "publish-collector";
+    ::mkdir(dir.file("archive").c_str(), 0755);
+    Collector collector(cs, dir.file("archive"), [](const std::string&) {}, 500ms);
+    collector.start();
+    ASSERT_TRUE(waitFor([&] { return collector.isSubscribed(); }, 30s));
+    const std::string archived = dir.file("archive/abc/abc20260314vsec.sec");
+    const std::string publish = "publish --config " + dir.file("station.ini") + " " + zuv;
+    const auto expectArchiveEqualsTheConversion = [&] {
+        ASSERT_TRUE(waitFor([&] { return valuesIn(archived) >= withValues; }, 60s)) << valuesIn(archived);
+        const auto archive = products::IagaFileReader::readFile(archived).records;
+        ASSERT_GE(archive.size(), 43200u);
+        for (std::size_t i = 0; i < archive.size(); ++i) {
+            ASSERT_EQ(archive[i].time, expected[i].time);
+            if (std::isnan(expected[i].x)) {
+                ASSERT_TRUE(std::isnan(archive[i].x)) << i;
+            } else {
+                ASSERT_NEAR(archive[i].x, expected[i].x, 0.005) << i;
+                ASSERT_NEAR(archive[i].z, expected[i].z, 0.005) << i;
+            }
+        }
+    };
+
+    ASSERT_EQ(runTool(publish, dir.file("publish1.out")), 0) << readAll(dir.file("publish1.out"));
+    const std::string said = readAll(dir.file("publish1.out"));
+    EXPECT_NE(said.find(" messages published to 127.0.0.1:" + std::to_string(broker.port()) + ": " +
+                        std::to_string(withValues) + " one-second values from 2026-03-14T10:00:07 to "),
+              std::string::npos)
+        << said;
+    expectArchiveEqualsTheConversion();
+
+    // Half an hour of the archive wiped (10:30 to 11:00), then published again.
+    {
+        std::fstream f(archived, std::ios::in | std::ios::out | std::ios::binary);
+        const std::string text = readAll(archived);
+        const std::size_t first = text.find("\n2026-03-14 00:00:00.000") + 1;
+        ASSERT_GT(first, 1u);
+        for (std::int64_t t = kDay + 37800; t < kDay + 39600; ++t) {
+            f.seekp(static_cast<std::streamoff>(first + static_cast<std::size_t>(t - kDay) *
+                                                            (products::IagaFormat::kRecordLength + 1)));
+            f << products::IagaFormat::dataRecord({t, NAN, NAN, NAN});
+        }
+    }
+    ASSERT_EQ(valuesIn(archived), withValues - 1800);
+    ASSERT_EQ(runTool(publish, dir.file("publish2.out")), 0) << readAll(dir.file("publish2.out"));
+    expectArchiveEqualsTheConversion();
+    collector.stop();
+
+    // A broker that refuses the login: a clear message and status 1.
+    std::ofstream(dir.file("wrong.ini")) << "[Station]\nIagaCode=ABC\n[Mqtt]\nHost=127.0.0.1\nPort=" << broker.port()
+                                         << "\nUsername=abc\nPassword=wrong\n";
+    EXPECT_EQ(runTool("publish --config " + dir.file("wrong.ini") + " " + zuv, dir.file("wrong.out")), 1);
+    EXPECT_NE(readAll(dir.file("wrong.out"))
+                  .find("zuva-file: publishing to 127.0.0.1:" + std::to_string(broker.port()) +
+                        ": refused the login of user abc"),
+              std::string::npos)
+        << readAll(dir.file("wrong.out"));
+}
+
+}  // namespace
+}  // namespace zuva::network
