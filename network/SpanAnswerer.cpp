@@ -19,7 +19,7 @@ namespace {
 
 class QuietLog final : public recording::LogSink {
 public:
-    void addlogfile(const std::string&) override {}
+    void addlogfile(const std::string&, recording::Severity) override {}
 };
 
 // The data files of a directory by their start.

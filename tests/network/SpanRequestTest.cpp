@@ -175,7 +175,7 @@ TEST(StationAnswersSpanRequests, WithTheValuesOfItsFilesOrARefusalOutsideThem) {
     EXPECT_EQ(answers()[1], R"({"cadence":"pt1s","from":"2026-03-14T09:00:00","to":"2026-03-14T10:00:59","held":"refused","values":0,"reason":")" +
                                 why + "\"}");
     std::vector<std::string> lines;
-    publisher.drainLog([&](const std::string& line) { lines.push_back(line); });
+    publisher.drainLog([&](const std::string& line, recording::Severity) { lines.push_back(line); });
     EXPECT_EQ(std::count_if(lines.begin(), lines.end(),
                             [&](const std::string& l) {
                                 return l == "Request on zuva/abc/request refused: "

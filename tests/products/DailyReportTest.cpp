@@ -214,7 +214,7 @@ TEST_F(ConstructedDay, ASymbolicLinkInPlaceOfTheReportIsRefused) {
     fs::create_symlink(target, dayFile);
     fakes::RecordingLog log;
     DailyReportBuilder builder(log, {[this] { return counters; }, [] { return std::optional<double>(123.4); },
-                                     [&reports] { return reports.path.string(); }});
+                                     [&reports] { return reports.path.string(); }, "", 1.0});
     runLive(builder);
     EXPECT_EQ(readFile(target), "keep");
     EXPECT_TRUE(fs::is_symlink(dayFile));

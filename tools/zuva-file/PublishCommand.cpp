@@ -35,7 +35,9 @@ constexpr int kBadData = 3;
 
 class StderrLog final : public recording::LogSink {
 public:
-    void addlogfile(const std::string& message) override { std::fprintf(stderr, "log: %s\n", message.c_str()); }
+    void addlogfile(const std::string& message, recording::Severity) override {
+        std::fprintf(stderr, "log: %s\n", message.c_str());
+    }
 };
 
 // Counts the values with data and hands every value on to the messages.
