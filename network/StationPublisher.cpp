@@ -40,11 +40,12 @@ void StationPublisher::start() {
     if (!config_.mqtt.blocked.empty()) {
         // Nothing can be sent, yet everything is queued: once the cause is mended and
         // the program started again, the queue goes out.
-        say(config_.mqtt.blocked + "; publishing to " + config_.mqtt.endpoint() + " cannot start: messages wait in " +
-                config_.queueDirectory + " until this is mended and the program is started again",
-            recording::Severity::Warning);
+        const std::string line = config_.mqtt.blocked + "; publishing to " + config_.mqtt.endpoint() +
+                                 " cannot start: messages wait in " + config_.queueDirectory +
+                                 " until this is mended and the program is started again";
+        say(line, recording::Severity::Warning);
         std::lock_guard<std::recursive_mutex> lock(mutex_);
-        trouble_ = config_.mqtt.blocked;
+        trouble_ = line;
         return;
     }
     connection_.start();

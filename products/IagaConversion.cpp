@@ -203,10 +203,12 @@ char typeLetter(const std::string& dataType) {
 
 IagaConversion::Result IagaConversion::run(const Request& request) {
     Result result;
-    const auto stopHere = [&request] {
+    // A stop says which whole files were written before it; none is left half-written.
+    const auto stopHere = [&request, &result] {
         if (request.stopRequested && request.stopRequested()) {
-            throw IagaConversionError("stopped, no file written after the last one named",
-                                      IagaConversionError::Kind::Stopped);
+            std::string text = result.written.empty() ? "no file written" : "written before the stop:";
+            for (const std::string& path : result.written) text += " " + path;
+            throw IagaConversionError(text, IagaConversionError::Kind::Stopped);
         }
     };
     if (request.inputs.empty()) throw IagaConversionError("no input files");
@@ -360,6 +362,10 @@ IagaConversion::Result IagaConversion::run(const Request& request) {
             take(h.reported, own.reported);
             if (!request.station) take(h.dataType, own.dataType);
         }
+        // Without data files the one-second values pass through as the input has them,
+        // so its own comments on how they were made stay true.
+        const bool anyDataFile = std::any_of(inputs.begin(), inputs.end(), [](const Input& in) { return in.zuv; });
+        if (!anyDataFile && !own.comments.empty()) headers[0].comments = own.comments;
     }
 
     // One set of elements: those of every IAGA-2002 input, and X, Y, Z for data files.

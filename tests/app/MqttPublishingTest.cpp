@@ -246,8 +246,8 @@ TEST_F(MqttPublishing, ARefusedPasswordFileAndAnInstrumentClockMonthsBehindLoseN
     logger->signal(SIGTERM);
     ASSERT_EQ(logger->wait(30s), 0) << readFile(dir / "refused.err");
     const std::string refused = "Mqtt PasswordFile " + (dir / "mqtt.pass").string() +
-                                " refused: others may read it; make it readable by its owner alone (chmod 600); "
-                                "publishing to 127.0.0.1:" + std::to_string(broker.port()) +
+                                " refused: others may read it; make it readable by its owner alone (chmod 600 " +
+                                (dir / "mqtt.pass").string() + "); publishing to 127.0.0.1:" + std::to_string(broker.port()) +
                                 " cannot start: messages wait in " + (dir / "zuva-mqtt-queue").string() +
                                 " until this is mended and the program is started again";
     EXPECT_EQ(count(log(), refused), 1u) << log();
@@ -348,7 +348,8 @@ TEST_F(MqttPublishing, ARefusedPasswordFileIsAWarningInTheJournalAndTheServiceSt
         if (line.find("Mqtt PasswordFile " + (dir / "mqtt.pass").string() + " refused") != std::string::npos) refusal = line;
     ASSERT_FALSE(refusal.empty()) << readFile(dir / "logger.err");
     EXPECT_EQ(refusal.rfind("<4>Mqtt PasswordFile ", 0), 0u) << refusal;
-    EXPECT_NE(refusal.find("; publishing to 127.0.0.1:" + std::to_string(broker.port()) + " is off"), std::string::npos)
+    EXPECT_NE(refusal.find("; publishing to 127.0.0.1:" + std::to_string(broker.port()) + " cannot start: messages wait in "),
+              std::string::npos)
         << refusal;
     EXPECT_NE(log().find(refusal.substr(3)), std::string::npos) << log();
     EXPECT_TRUE(notify.waitFor(
@@ -400,6 +401,8 @@ TEST_F(MqttPublishing, WaitingStatusQuickStatusAndTheSameMetadataEverywhere) {
     ASSERT_EQ(testing::registeredPortOfSim(dir / "sim.out"), port) << readFile(dir / "sim.err");
     ASSERT_TRUE(hasStatus("\"state\":\"recording\"")) << log();
     ASSERT_TRUE(hasStatus("\"port\":\"" + port + " open\"")) << log();
+    // A recorded second is in the retained status before it is read back.
+    ASSERT_TRUE(hasStatus("\"lastSecond\":\"2")) << log();
 
     // --status: the station's status comes every second, yet the answer comes as soon
     // as the retained statuses are in (a wait for a quiet second would last to the limit).
@@ -408,6 +411,7 @@ TEST_F(MqttPublishing, WaitingStatusQuickStatusAndTheSameMetadataEverywhere) {
                               << "\nUsername=" << MosquittoBroker::kCollector
                               << "\nPassword=" << MosquittoBroker::kCollectorPassword
                               << "\nCaFile=" << broker.certificates().ca << "\nClientId=status-reader\n";
+    fs::permissions(collectIni, fs::perms::owner_read | fs::perms::owner_write);  // it holds a password
     const auto began = std::chrono::steady_clock::now();
     testing::ChildProcess status(ZUVA_BIN_DIR "/zuva-collect", {"--config", collectIni.string(), "--status"},
                                  dir.string(), env(), (dir / "status.out").string(), (dir / "status.err").string());

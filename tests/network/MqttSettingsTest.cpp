@@ -187,17 +187,16 @@ TEST_F(MqttSettingsTest, APasswordFileLinkIsFollowedOnceAndItsTargetChecked) {
 
     ::chmod(target.c_str(), 0644);
     const auto open = read("Host=h\nUsername=u\nPasswordFile=" + link + "\n");
-    EXPECT_FALSE(open.enabled());
-    EXPECT_EQ(problems, (std::vector<std::string>{"Mqtt PasswordFile " + link + " (a link to " + target +
-                                                  ") refused: others may read it; make it readable by its owner "
-                                                  "alone (chmod 600 " + target + "); publishing to h:1883 is off"}));
-    problems.clear();
+    EXPECT_FALSE(open.usable());
+    EXPECT_EQ(open.blocked, "Mqtt PasswordFile " + link + " (a link to " + target +
+                                ") refused: others may read it; make it readable by its owner alone (chmod 600 " +
+                                target + ")");
+    EXPECT_TRUE(problems.empty());
     const std::string chain = dir.file("pass-chain");
     ASSERT_EQ(::symlink(link.c_str(), chain.c_str()), 0);
-    read("Host=h\nUsername=u\nPasswordFile=" + chain + "\n");
-    EXPECT_EQ(problems, (std::vector<std::string>{"Mqtt PasswordFile " + chain + " (a link to " + link +
-                                                  ") cannot be read: the link leads to another link, which is not "
-                                                  "followed; publishing to h:1883 is off"}));
+    EXPECT_EQ(read("Host=h\nUsername=u\nPasswordFile=" + chain + "\n").blocked,
+              "Mqtt PasswordFile " + chain + " (a link to " + link +
+                  ") cannot be read: the link leads to another link, which is not followed");
 }
 
 }  // namespace

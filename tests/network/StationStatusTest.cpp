@@ -23,7 +23,7 @@ TEST(StationStatus, WaitingRecordingAndStoppedAreExact) {
                   "\",\"dataFile\":\"TEST.ZUV\",\"lastSecond\":null,\"backlogSeconds\":0,"
                   "\"port\":\"/dev/serial/by-id/usb-FTDI-if00-port0 closed\",\"diskDaysLeft\":null,"
                   "\"clockOffsetSeconds\":null,\"clockLimitSeconds\":1.000,\"clockOffsetExceeded\":false,"
-                  "\"publishing\":\"connected\",\"mqttBacklog\":0,\"counters\":{\"secondsRecorded\":0,"
+                  "\"publishing\":\"connected\",\"mqttBacklog\":0,\"held\":null,\"counters\":{\"secondsRecorded\":0,"
                   "\"secondsMissing\":0,\"samplesFilled\":0,\"frameErrors\":0,\"portLosses\":0}}");
     EXPECT_STREQ(StationStatus::programVersion(), "3.8");
 

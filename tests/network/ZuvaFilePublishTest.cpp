@@ -72,6 +72,8 @@ TEST(ZuvaFilePublish, FillsTheArchiveAndAGapCutIntoItWithTheValuesOfTheConversio
                                            << broker.port() << "\nUsername=" << MosquittoBroker::kUser
                                            << "\nPassword=" << MosquittoBroker::kPassword
                                            << "\nSecondsPerMessage=60\n";
+    // A settings file that holds a password is the owner's alone, or the password is refused.
+    ::chmod(dir.file("station.ini").c_str(), 0600);
     // The same values as zuva-file iaga makes them.
     ASSERT_EQ(runTool("iaga --interval second --config " + dir.file("station.ini") + " --out " + dir.path().string() + " " + zuv,
                       dir.file("iaga.out")),
@@ -137,6 +139,7 @@ TEST(ZuvaFilePublish, FillsTheArchiveAndAGapCutIntoItWithTheValuesOfTheConversio
     // A broker that refuses the login: a clear message and status 1.
     std::ofstream(dir.file("wrong.ini")) << "[Station]\nIagaCode=ABC\n[Mqtt]\nHost=127.0.0.1\nPort=" << broker.port()
                                          << "\nUsername=abc\nPassword=wrong\n";
+    ::chmod(dir.file("wrong.ini").c_str(), 0600);
     EXPECT_EQ(runTool("publish --config " + dir.file("wrong.ini") + " " + zuv, dir.file("wrong.out")), 1);
     EXPECT_NE(readAll(dir.file("wrong.out"))
                   .find("zuva-file: publishing to 127.0.0.1:" + std::to_string(broker.port()) +

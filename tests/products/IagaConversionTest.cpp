@@ -174,7 +174,17 @@ TEST_F(IagaConversionTest, AnIagaOneSecondFileGivesTheSameMinutes) {
     r.outDir = again;
     const auto result = IagaConversion(log).run(r);
     ASSERT_EQ(result.written.size(), 2u);
-    EXPECT_EQ(readText(again + "/abc20260314vsec.sec"), readText(out("abc20260314vsec.sec")));
+    // Compared line by line: a whole day's text in one EXPECT_EQ would make the failure
+    // message an edit script of two 6 MB texts.
+    const std::string remade = readText(again + "/abc20260314vsec.sec");
+    const std::string original = readText(out("abc20260314vsec.sec"));
+    std::istringstream remadeLines(remade), originalLines(original);
+    std::string x, y;
+    for (int line = 1; std::getline(originalLines, y); ++line) {
+        ASSERT_TRUE(std::getline(remadeLines, x)) << "the remade file ends before line " << line;
+        ASSERT_EQ(x, y) << "line " << line;
+    }
+    EXPECT_FALSE(std::getline(remadeLines, x)) << "the remade file goes on: " << x;
     const IagaFile a = IagaFileReader::readFile(out("abc20260314vmin.min"));
     const IagaFile b = IagaFileReader::readFile(again + "/abc20260314vmin.min");
     ASSERT_EQ(a.records.size(), b.records.size());

@@ -116,6 +116,13 @@ TEST_P(ZuvaFileStop, ASignalHalfWayEndsItWithinASecondWithOneLineAndNoFileLeft) 
     EXPECT_LT(took, 3.0) << "seconds from the signal to the end";
     std::string line = c.line;
     if (const auto at = line.find("FILE"); at != std::string::npos) line.replace(at, 4, input);
+    // A conversion may have finished whole day files before the signal came; then the
+    // line names each of them instead of saying that none was written.
+    const auto written = namesIn(out);
+    if (!written.empty() && line.size() > 15 && line.compare(line.size() - 15, 15, "no file written") == 0) {
+        line.replace(line.size() - 15, 15, "written before the stop:");
+        for (const std::string& name : written) line += " " + out + "/" + name;
+    }
     EXPECT_EQ(readFile(dir.file("stderr")), line + "\n");
     // Nothing left: no output under its final name, no passing file.
     auto after = namesIn(dir.path());
@@ -123,7 +130,14 @@ TEST_P(ZuvaFileStop, ASignalHalfWayEndsItWithinASecondWithOneLineAndNoFileLeft) 
                                [](const std::string& n) { return n == "stdout" || n == "stderr"; }),
                 after.end());
     EXPECT_EQ(after, before);
-    EXPECT_TRUE(namesIn(out).empty());
+    // What stays in the output folder is whole: no passing file, nothing half-written.
+    for (const std::string& name : written) {
+        ASSERT_EQ(name.size(), std::string("abc20260314vsec.sec").size()) << name;
+        std::ifstream file(out + "/" + name);
+        int records = 0;
+        for (std::string text; std::getline(file, text);) records += text.rfind("2026-03-14 ", 0) == 0 ? 1 : 0;
+        EXPECT_EQ(records, 86400) << name << " is not a whole day";
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(

@@ -132,6 +132,7 @@ TEST(ZuvaWebProcessTest, ServesWhatZuvaCollectArchivedFromTheBroker) {
                                            << network::testing::MosquittoBroker::kCollector << "\nPassword="
                                            << network::testing::MosquittoBroker::kCollectorPassword
                                            << "\nClientId=collector\n";
+    ::chmod(dir.file("collect.ini").c_str(), 0600);  // it holds a password
     ProgramProcess collect({"--config", dir.file("collect.ini"), "--out", out}, "zuva-collect");
     ASSERT_TRUE(testing::eventually([&] { return collect.errors().find("Subscribed to impf/#") != std::string::npos; }))
         << collect.errors();

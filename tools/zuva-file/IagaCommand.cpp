@@ -154,7 +154,8 @@ int convertCommand(Output output, int argc, char** argv) {
         return kOk;
     } catch (const products::IagaConversionError& e) {
         if (e.kind() == products::IagaConversionError::Kind::Stopped) {
-            std::fprintf(stderr, "zuva-file: iaga: stopped by %s; no file written\n", StopSignal::name());
+            std::fprintf(stderr, "zuva-file: %s: stopped by %s; %s\n", output == Output::ImagCdf ? "imagcdf" : "iaga",
+                         StopSignal::name(), e.what());
             return StopSignal::exitStatus();
         }
         std::fprintf(stderr, "zuva-file: %s\n", e.what());
