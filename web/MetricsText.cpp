@@ -46,6 +46,13 @@ std::string MetricsText::render(const Overview& o) {
          [](const Row& r) { return r.health.diskDaysLeft; }},
         {"zuva_station_clock_offset_seconds", "Offset of the station's clock from its time reference",
          [](const Row& r) { return r.health.clockOffsetSeconds; }},
+        {"zuva_station_clock_limit_seconds", "The station's limit for its clock offset (ClockLimit)",
+         [](const Row& r) { return r.health.clockLimitSeconds; }},
+        {"zuva_station_clock_offset_exceeded", "1 while the station's clock offset is beyond its limit",
+         [](const Row& r) {
+             return r.health.clockOffsetExceeded ? std::optional<double>(*r.health.clockOffsetExceeded ? 1 : 0)
+                                                 : std::nullopt;
+         }},
         {"zuva_station_mqtt_backlog_messages", "Messages waiting at the station for the broker",
          [](const Row& r) { return r.health.mqttBacklog; }},
     };

@@ -36,6 +36,10 @@ StationHealth StationHealth::parse(const std::string& payload) {
     h.lastSecond = timeOf(json->member("lastSecond"));
     h.diskDaysLeft = numberOf(json->member("diskDaysLeft"));
     h.clockOffsetSeconds = numberOf(json->member("clockOffsetSeconds"));
+    h.clockLimitSeconds = numberOf(json->member("clockLimitSeconds"));
+    if (const network::JsonValue* e = json->member("clockOffsetExceeded");
+        e != nullptr && e->type() == network::JsonValue::Type::Boolean)
+        h.clockOffsetExceeded = e->boolean();
     h.mqttBacklog = numberOf(json->member("mqttBacklog"));
     h.port = textOf(json->member("port")).substr(0, 200);
     h.version = textOf(json->member("version")).substr(0, 64);

@@ -17,6 +17,8 @@ struct StationHealth {
     std::optional<std::int64_t> lastSecond;
     std::optional<double> diskDaysLeft;
     std::optional<double> clockOffsetSeconds;
+    std::optional<double> clockLimitSeconds;  // the station's ClockLimit
+    std::optional<bool> clockOffsetExceeded;  // the offset is beyond that limit now
     std::optional<double> mqttBacklog;
     std::optional<double> secondsRecorded;
     std::optional<double> secondsMissing;  // "secondsMissing", or the older "secondsLost"

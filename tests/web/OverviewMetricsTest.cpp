@@ -18,7 +18,7 @@ const std::int64_t kNow = kDay + 7200;  // 02:00:00
 
 std::string status(const std::string& state, const std::string& lastSecond, const std::string& extra = "") {
     return R"({"state":")" + state + R"(","time":"2026-03-14T01:59:59","lastSecond":")" + lastSecond +
-           R"(","diskDaysLeft":120.5,"clockOffsetSeconds":0.004,"mqttBacklog":3,"port":"/dev/ttyUSB0 open",)"
+           R"(","diskDaysLeft":120.5,"clockOffsetSeconds":0.004,"clockLimitSeconds":1.000,"clockOffsetExceeded":false,"mqttBacklog":3,"port":"/dev/ttyUSB0 open",)"
            R"("counters":{"secondsRecorded":7190,"secondsLost":10,"samplesFilled":2,"frameErrors":1})" + extra + "}";
 }
 
@@ -109,6 +109,8 @@ TEST_F(OverviewTest, MetricsOfAStationThatGoesOffline) {
         "zuva_station_samples_filled_today{station=\"ABC\"} 2\n",
         "zuva_station_disk_days_left{station=\"ABC\"} 120.5\n",
         "zuva_station_clock_offset_seconds{station=\"ABC\"} 0.0040000000000000001\n",
+        "zuva_station_clock_limit_seconds{station=\"ABC\"} 1\n",
+        "zuva_station_clock_offset_exceeded{station=\"ABC\"} 0\n",
         "zuva_station_mqtt_backlog_messages{station=\"ABC\"} 3\n",
         "zuva_archive_completeness_ratio{station=\"ABC\",interval=\"second\"} 1\n",
         "zuva_archive_completeness_ratio{station=\"ABC\",interval=\"minute\"} 1\n",
