@@ -23,6 +23,7 @@
 #include <thread>
 #include <vector>
 
+#include "tools/common/StampedLine.h"
 #include "network/Collector.h"
 #include "network/CollectorSettings.h"
 #include "network/MqttConnection.h"
@@ -48,15 +49,7 @@ void usage(std::FILE* to) {
         to);
 }
 
-void logLine(const std::string& line) {
-    const std::time_t now = std::time(nullptr);
-    std::tm tm{};
-    gmtime_r(&now, &tm);
-    char stamp[32];
-    std::strftime(stamp, sizeof stamp, "%Y-%m-%dT%H:%M:%SZ", &tm);
-    std::fprintf(stderr, "%s zuva-collect: %s\n", stamp, line.c_str());
-    std::fflush(stderr);
-}
+void logLine(const std::string& line) { zuva::tools::stampedLine("zuva-collect", line); }
 
 // Gathers the retained status messages: they come right after the broker has
 // acknowledged the subscription.

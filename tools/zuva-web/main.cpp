@@ -18,6 +18,7 @@
 #include <string>
 #include <vector>
 
+#include "tools/common/StampedLine.h"
 #include "settings/GivenSettingsFile.h"
 #include "web/StatusWatch.h"
 #include "web/WebServer.h"
@@ -37,15 +38,7 @@ void usage(std::FILE* to) {
         to);
 }
 
-void logLine(const std::string& line) {
-    const std::time_t now = std::time(nullptr);
-    std::tm tm{};
-    gmtime_r(&now, &tm);
-    char stamp[32];
-    std::strftime(stamp, sizeof stamp, "%Y-%m-%dT%H:%M:%SZ", &tm);
-    std::fprintf(stderr, "%s zuva-web: %s\n", stamp, line.c_str());
-    std::fflush(stderr);
-}
+void logLine(const std::string& line) { zuva::tools::stampedLine("zuva-web", line); }
 
 std::int64_t now() { return static_cast<std::int64_t>(std::time(nullptr)); }
 
