@@ -17,7 +17,10 @@
 
 #include "ChildProcess.h"
 #include "TestDirectory.h"
+#include "HeadlessRun.h"
 #include "SimJournal.h"
+#include "SimulatedUnit.h"
+#include "support/WaitFor.h"
 #include "recording/SecondRecordEncoder.h"
 
 namespace zuva::app {
@@ -29,19 +32,13 @@ using testing::expectedRecord;
 using testing::headerLength;
 using testing::Journal;
 using testing::JournalSecond;
-using testing::messageOf;
+using testing::logMessages;
 using testing::readFile;
 using testing::readJournal;
 using testing::readLines;
 
 constexpr int kRate = 64;
 constexpr int kRateIndex = 6;
-
-std::vector<std::string> logMessages(const fs::path& log) {
-    std::vector<std::string> messages;
-    for (const auto& line : readLines(log)) messages.push_back(messageOf(line));
-    return messages;
-}
 
 bool sameTime(const JournalSecond& s, const std::vector<std::uint8_t>& record) {
     return s.hour == record[1] && s.minute == record[2] && s.second == record[3];
@@ -78,33 +75,29 @@ TEST(HeadlessReconnect, APortPulledOutAndPutBackIsReopenedAndTheRecordsGoOnByteF
     const testing::TestDirectory scratch("zuva-e2e");
     const fs::path dir = scratch.path();
     fs::create_directory(dir / "data");
-    const std::vector<std::string> env{"XDG_RUNTIME_DIR=" + dir.string()};
+    const std::vector<std::string> env = testing::runtimeIn(dir);
     const fs::path journalPath = dir / "journal.txt";
     // Two instrument seconds per real second; the line is away from 4 s to 7 s.
-    testing::ChildProcess sim(ZUVA_BIN_DIR "/zuva-sim",
-                              {"--name", "e2e", "--journal", journalPath.string(), "--rate-multiplier", "2",
-                               "--unplug-at", "4", "--unplug-for", "3"},
-                              dir.string(), env, (dir / "sim.out").string(), (dir / "sim.err").string());
-    const std::string port = testing::registeredPortOfSim(dir / "sim.out");
-    ASSERT_FALSE(port.empty()) << readFile(dir / "sim.err");
+    testing::SimulatedUnit sim(dir,
+                               {"--name", "e2e", "--journal", journalPath.string(), "--rate-multiplier", "2",
+                                "--unplug-at", "4", "--unplug-for", "3"},
+                               env);
+    const std::string port = sim.port();
+    ASSERT_FALSE(port.empty()) << sim.errors();
 
-    const fs::path ini = dir / "zuva.ini";
-    std::ofstream(ini) << "[Config]\nComPort=" << port << "\nGain=0\nsensitivity=2,393E-5\nSamplingRate=" << kRateIndex
-                       << "\nStart=Yes\nOutputDirectory=" << (dir / "data").string() << "\n";
-    testing::ChildProcess logger(ZUVA_BIN_DIR "/zuva-logger", {"--headless", "--config", ini.string()}, dir.string(),
-                                 env, (dir / "logger.out").string(), (dir / "logger.err").string());
+    std::ofstream(dir / "zuva.ini") << testing::recorderSettings(port, kRateIndex, dir / "data");
+    const auto logger = testing::startHeadless(dir, env);
     const auto reconnected = [&] {
         for (const auto& m : logMessages(dir / "zuva.log")) {
             if (m.rfind("ComPort reconnected: ", 0) == 0) return true;
         }
         return false;
     };
-    for (int i = 0; i < 150 && !reconnected(); ++i) std::this_thread::sleep_for(100ms);
-    ASSERT_TRUE(reconnected()) << readFile(dir / "zuva.log") << readFile(dir / "logger.err");
+    ASSERT_TRUE(support::waitFor(reconnected, 15s)) << readFile(dir / "zuva.log") << readFile(dir / "logger.err");
     std::this_thread::sleep_for(3s);  // six more instrument seconds
-    ASSERT_TRUE(logger.running()) << readFile(dir / "logger.err");
-    logger.signal(SIGTERM);
-    ASSERT_EQ(logger.wait(10s), 0) << readFile(dir / "logger.err");
+    ASSERT_TRUE(logger->running()) << readFile(dir / "logger.err");
+    logger->signal(SIGTERM);
+    ASSERT_EQ(logger->wait(10s), 0) << readFile(dir / "logger.err");
     sim.signal(SIGTERM);
     EXPECT_EQ(sim.wait(5s), 0);
     // Standard error (the journal) holds every event-log message with its severity:
@@ -166,20 +159,17 @@ TEST(HeadlessReconnect, APortPulledOutAndPutBackIsReopenedAndTheRecordsGoOnByteF
     }
 
     // Every record of every data file, in name order.
-    const std::vector<fs::path> files = testing::filesIn(dir / "data");
-    ASSERT_FALSE(files.empty());
-    EXPECT_EQ(rest[0], "Stop = " + files.back().string());
-    const std::size_t recordSize = recording::SecondRecordEncoder::recordSize(kRate);
-    testing::RecordsOfFiles all = testing::recordsOfFiles(files, recordSize);
-    ASSERT_EQ(all.fault, "");
-    const std::vector<std::vector<std::uint8_t>> records = std::move(all.records);
+    const testing::RecordedFiles recorded = testing::recordedIn(dir / "data", kRate);
+    ASSERT_FALSE(recorded.files.empty());
+    EXPECT_EQ(rest[0], "Stop = " + recorded.files.back().string());
+    ASSERT_EQ(recorded.fault, "");
+    const std::vector<std::vector<std::uint8_t>>& records = recorded.records;
 
     // Before the gap: one record for each whole second from the first on.
     const auto& seconds = journal.seconds;
-    auto first = std::find_if(seconds.begin(), seconds.end(),
-                              [&](const JournalSecond& s) { return sameTime(s, records.front()); });
-    ASSERT_NE(first, seconds.end());
-    std::size_t j = static_cast<std::size_t>(first - seconds.begin());
+    std::size_t j = testing::journalIndexOf(journal, records.front());
+    ASSERT_LT(j, seconds.size());
+    const JournalSecond& first = seconds[j];
     std::size_t i = 0;
     while (i < records.size() && j < seconds.size() && seconds[j].complete() &&
            seconds[j].lastFrameAt < journal.unpluggedAt) {
@@ -216,7 +206,7 @@ TEST(HeadlessReconnect, APortPulledOutAndPutBackIsReopenedAndTheRecordsGoOnByteF
             EXPECT_TRUE(sameTime(broken, records[i]));
             // A made-up second carries the status byte of the frame that revealed it;
             // the simulator's status byte stays the same all through this run.
-            made.lastStatus = first->lastStatus;
+            made.lastStatus = first.lastStatus;
             EXPECT_EQ(records[i], expectedRecord(made, kRate)) << "the corrected second " << timeText(broken);
             ++i;
         }

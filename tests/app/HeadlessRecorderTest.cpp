@@ -24,6 +24,7 @@
 #include "HeadlessRun.h"
 #include "TestDirectory.h"
 #include "SimJournal.h"
+#include "SimulatedUnit.h"
 #include "recording/SecondRecordEncoder.h"
 
 namespace zuva::app {
@@ -61,12 +62,11 @@ protected:
 
 TEST_P(HeadlessRecorder, RecordsEverySecondUntilSigtermAndShutsDownCleanly) {
     const RateCase c = GetParam();
-    const std::vector<std::string> env{"XDG_RUNTIME_DIR=" + dir.string()};
+    const std::vector<std::string> env = testing::runtimeIn(dir);
     const fs::path journalPath = dir / "journal.txt";
-    testing::ChildProcess sim(ZUVA_BIN_DIR "/zuva-sim", {"--name", "e2e", "--journal", journalPath.string()},
-                              dir.string(), env, (dir / "sim.out").string(), (dir / "sim.err").string());
-    const std::string port = testing::registeredPortOfSim(dir / "sim.out");
-    ASSERT_FALSE(port.empty()) << readFile(dir / "sim.err");
+    testing::SimulatedUnit sim(dir, {"--name", "e2e", "--journal", journalPath.string()}, env);
+    const std::string port = sim.port();
+    ASSERT_FALSE(port.empty()) << sim.errors();
     EXPECT_EQ(port, (dir / "zuva-ports" / "e2e").string());
 
     const testing::HeadlessRun run = testing::recordHeadlessFor(dir, env, port, c.rateIndex, 11s, c.program);
@@ -84,21 +84,16 @@ TEST_P(HeadlessRecorder, RecordsEverySecondUntilSigtermAndShutsDownCleanly) {
     const double stoppedAt = journal.received.back().first;
 
     // Every data file, in name order, and their records.
-    const std::vector<fs::path> files = testing::filesIn(dir / "data");
+    const testing::RecordedFiles recorded = testing::recordedIn(dir / "data", c.rate);
+    const std::vector<fs::path>& files = recorded.files;
     ASSERT_FALSE(files.empty());
-    const std::size_t recordSize = recording::SecondRecordEncoder::recordSize(static_cast<std::size_t>(c.rate));
-    testing::RecordsOfFiles all = testing::recordsOfFiles(files, recordSize);
-    ASSERT_EQ(all.fault, "");
-    const std::vector<std::vector<std::uint8_t>> records = std::move(all.records);
+    ASSERT_EQ(recorded.fault, "");
+    const std::vector<std::vector<std::uint8_t>>& records = recorded.records;
     ASSERT_GE(records.size(), 7u);
 
     // The first record's second in the stream; from there every second, byte for byte.
-    const auto& first = records.front();
-    auto start = std::find_if(journal.seconds.begin(), journal.seconds.end(), [&](const JournalSecond& s) {
-        return s.hour == first[1] && s.minute == first[2] && s.second == first[3];
-    });
-    ASSERT_NE(start, journal.seconds.end());
-    const std::size_t firstIndex = static_cast<std::size_t>(start - journal.seconds.begin());
+    const std::size_t firstIndex = testing::journalIndexOf(journal, records.front());
+    ASSERT_LT(firstIndex, journal.seconds.size());
     ASSERT_LE(firstIndex + records.size(), journal.seconds.size());
     for (std::size_t i = 0; i < records.size(); ++i) {
         const JournalSecond& sec = journal.seconds[firstIndex + i];
@@ -128,8 +123,7 @@ TEST_P(HeadlessRecorder, RecordsEverySecondUntilSigtermAndShutsDownCleanly) {
     }
 
     // The event log, in order.
-    std::vector<std::string> log;
-    for (const auto& line : readLines(dir / "zuva.log")) log.push_back(messageOf(line));
+    const std::vector<std::string> log = testing::logMessages(dir / "zuva.log");
     ASSERT_GE(log.size(), 7u);
     const std::vector<std::string> expectedStart{"Program is starting up.", "ComPort detected: " + port,
                                                  "Amplification: 1", "Sampling rate: " + std::to_string(c.rate),
@@ -167,18 +161,12 @@ TEST(HeadlessRecorderOutage, DirectoryGoneAndBackLosesNoSecond) {
     const fs::path data = dir / "data";
     const fs::path away = dir / "away";
     fs::create_directory(data);
-    const std::vector<std::string> env{"XDG_RUNTIME_DIR=" + dir.string()};
+    const std::vector<std::string> env = testing::runtimeIn(dir);
     const fs::path journalPath = dir / "journal.txt";
-    testing::ChildProcess sim(ZUVA_BIN_DIR "/zuva-sim", {"--name", "outage", "--journal", journalPath.string()},
-                              dir.string(), env, (dir / "sim.out").string(), (dir / "sim.err").string());
-    const std::string port = testing::registeredPortOfSim(dir / "sim.out");
-    ASSERT_FALSE(port.empty()) << readFile(dir / "sim.err");
-    const fs::path ini = dir / "zuva.ini";
-    std::ofstream(ini) << "[Config]\nComPort=" << port
-                       << "\nGain=0\nsensitivity=2,393E-5\nSamplingRate=6\nStart=Yes\nOutputDirectory="
-                       << data.string() << "\n";
-    testing::ChildProcess logger(ZUVA_BIN_DIR "/zuva-logger", {"--headless", "--config", ini.string()},
-                                 dir.string(), env, (dir / "logger.out").string(), (dir / "logger.err").string());
+    testing::SimulatedUnit sim(dir, {"--name", "outage", "--journal", journalPath.string()}, env);
+    ASSERT_FALSE(sim.port().empty()) << sim.errors();
+    std::ofstream(dir / "zuva.ini") << testing::recorderSettings(sim.port(), 6, data);
+    const auto logger = testing::startHeadless(dir, env);
     for (int i = 0; i < 400 && readLines(dir / "logger.out").size() < 2; ++i) std::this_thread::sleep_for(25ms);
     ASSERT_GE(readLines(dir / "logger.out").size(), 2u) << readFile(dir / "logger.err");
 
@@ -187,9 +175,9 @@ TEST(HeadlessRecorderOutage, DirectoryGoneAndBackLosesNoSecond) {
     EXPECT_FALSE(fs::exists(data));
     fs::create_directory(data);
     std::this_thread::sleep_for(2500ms);
-    ASSERT_TRUE(logger.running()) << readFile(dir / "logger.err");
-    logger.signal(SIGTERM);
-    ASSERT_EQ(logger.wait(10s), 0) << readFile(dir / "logger.err");
+    ASSERT_TRUE(logger->running()) << readFile(dir / "logger.err");
+    logger->signal(SIGTERM);
+    ASSERT_EQ(logger->wait(10s), 0) << readFile(dir / "logger.err");
     sim.signal(SIGTERM);
     EXPECT_EQ(sim.wait(5s), 0);
 
@@ -206,12 +194,8 @@ TEST(HeadlessRecorderOutage, DirectoryGoneAndBackLosesNoSecond) {
     const std::vector<std::vector<std::uint8_t>> records = std::move(all.records);
     const Journal journal = readJournal(journalPath);
     ASSERT_GE(records.size(), 6u);
-    const auto& first = records.front();
-    auto start = std::find_if(journal.seconds.begin(), journal.seconds.end(), [&](const JournalSecond& s) {
-        return s.hour == first[1] && s.minute == first[2] && s.second == first[3];
-    });
-    ASSERT_NE(start, journal.seconds.end());
-    const std::size_t firstIndex = static_cast<std::size_t>(start - journal.seconds.begin());
+    const std::size_t firstIndex = testing::journalIndexOf(journal, records.front());
+    ASSERT_LT(firstIndex, journal.seconds.size());
     ASSERT_LE(firstIndex + records.size(), journal.seconds.size());
     for (std::size_t i = 0; i < records.size(); ++i) {
         EXPECT_EQ(records[i], expectedRecord(journal.seconds[firstIndex + i], 64)) << "record " << i;
@@ -228,8 +212,7 @@ TEST(HeadlessRecorderOutage, DirectoryGoneAndBackLosesNoSecond) {
     ASSERT_FALSE(out.empty());
     EXPECT_EQ(out.back().find("Not yet written"), std::string::npos) << out.back();
 
-    std::vector<std::string> log;
-    for (const auto& line : readLines(dir / "zuva.log")) log.push_back(messageOf(line));
+    const std::vector<std::string> log = testing::logMessages(dir / "zuva.log");
     const std::string name = (data / after[0].filename()).string();
     EXPECT_NE(std::find(log.begin(), log.end(),
                         "Error: data file " + name +
@@ -265,7 +248,7 @@ Interrupted interruptWithoutPort(const fs::path& dir, std::vector<std::string> a
     logger.signal(signal);
     Interrupted result;
     result.exitCode = logger.wait(20s);
-    for (const auto& line : readLines(dir / "zuva.log")) result.log.push_back(messageOf(line));
+    result.log = testing::logMessages(dir / "zuva.log");
     result.settings = readFile(ini);
     result.errors = readFile(dir / "logger.err");
     return result;
@@ -338,10 +321,9 @@ TEST(WindowProgram, SigtermDuringARecordingShutsDownWithoutAsking) {
     const testing::TestDirectory scratch("zuva-e2e");
     const fs::path dir = scratch.path();
     const std::vector<std::string> env{"XDG_RUNTIME_DIR=" + dir.string(), "LC_ALL=C"};
-    testing::ChildProcess sim(ZUVA_BIN_DIR "/zuva-sim", {"--name", "term"}, dir.string(), env,
-                              (dir / "sim.out").string(), (dir / "sim.err").string());
-    const std::string port = testing::registeredPortOfSim(dir / "sim.out");
-    ASSERT_FALSE(port.empty()) << readFile(dir / "sim.err");
+    testing::SimulatedUnit sim(dir, {"--name", "term"}, env);
+    const std::string port = sim.port();
+    ASSERT_FALSE(port.empty()) << sim.errors();
     const fs::path ini = dir / "zuva.ini";
     std::ofstream(ini) << "[Config]\nComPort=" << port << "\nGain=0\nSamplingRate=6\nStart=Yes\nOutputDirectory="
                        << dir.string() << "\n";
@@ -363,7 +345,7 @@ TEST(WindowProgram, SigtermDuringARecordingShutsDownWithoutAsking) {
     ASSERT_FALSE(lines.empty());
     EXPECT_EQ(messageOf(lines.back()), "Exit program");
     sim.signal(SIGTERM);
-    EXPECT_EQ(sim.wait(5s), 0) << readFile(dir / "sim.err");
+    EXPECT_EQ(sim.wait(5s), 0) << sim.errors();
 }
 
 }  // namespace

@@ -10,6 +10,7 @@
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <string>
 #include <thread>
 #include <vector>
@@ -23,12 +24,28 @@ struct HeadlessRun {
     int exitCode = -1;         // after SIGTERM
 };
 
+// The [Config] section of a recorder's settings: the port, gain 0, the rate index,
+// the start (automatic with "Yes") and the output directory.
+inline std::string recorderSettings(const std::string& port, int rateIndex, const std::filesystem::path& output,
+                                    const std::string& start = "Yes") {
+    return "[Config]\nComPort=" + port + "\nGain=0\nsensitivity=2,393E-5\nSamplingRate=" + std::to_string(rateIndex) +
+           "\nStart=" + start + "\nOutputDirectory=" + output.string() + "\n";
+}
+
+// zuva-logger --headless with the settings dir/zuva.ini, run in dir, its output in
+// dir/<name>.out and dir/<name>.err.
+inline std::unique_ptr<ChildProcess> startHeadless(const std::filesystem::path& dir, const std::vector<std::string>& env,
+                                                   const std::string& name = "logger") {
+    return std::make_unique<ChildProcess>(
+        ZUVA_BIN_DIR "/zuva-logger", std::vector<std::string>{"--headless", "--config", (dir / "zuva.ini").string()},
+        dir.string(), env, (dir / (name + ".out")).string(), (dir / (name + ".err")).string());
+}
+
 inline HeadlessRun recordHeadlessFor(const std::filesystem::path& dir, const std::vector<std::string>& env,
                                      const std::string& port, int rateIndex, std::chrono::seconds duration,
                                      const std::string& program = "zuva-logger") {
     const std::filesystem::path ini = dir / "zuva.ini";
-    std::ofstream(ini) << "[Config]\nComPort=" << port << "\nGain=0\nsensitivity=2,393E-5\nSamplingRate=" << rateIndex
-                       << "\nStart=Yes\nOutputDirectory=" << (dir / "data").string() << "\n";
+    std::ofstream(ini) << recorderSettings(port, rateIndex, dir / "data");
     std::vector<std::string> args{"--config", ini.string()};
     if (program == "zuva-logger") args.insert(args.begin(), "--headless");
     ChildProcess logger(ZUVA_BIN_DIR "/" + program, args, dir.string(), env,

@@ -17,8 +17,11 @@
 #include "../service/NotifySocket.h"
 #include "ChildProcess.h"
 #include "TestDirectory.h"
+#include "HeadlessRun.h"
 #include "SimJournal.h"
+#include "SimulatedUnit.h"
 #include "recording/SecondRecordEncoder.h"
+#include "support/WaitFor.h"
 
 namespace zuva::app {
 namespace {
@@ -26,30 +29,15 @@ namespace {
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 using testing::readFile;
+using support::waitFor;
+using testing::logMessages;
 using testing::readLines;
-
-std::vector<std::string> logMessages(const fs::path& log) {
-    std::vector<std::string> messages;
-    for (const auto& line : readLines(log)) messages.push_back(testing::messageOf(line));
-    return messages;
-}
 
 bool logged(const fs::path& log, const std::string& prefix) {
     for (const auto& m : logMessages(log)) {
         if (m.rfind(prefix, 0) == 0) return true;
     }
     return false;
-}
-
-// Waits up to `limit` for a condition, looking every 100 ms.
-template <typename Condition>
-bool waitFor(Condition condition, std::chrono::milliseconds limit) {
-    const auto deadline = std::chrono::steady_clock::now() + limit;
-    while (!condition()) {
-        if (std::chrono::steady_clock::now() > deadline) return false;
-        std::this_thread::sleep_for(100ms);
-    }
-    return true;
 }
 
 std::vector<fs::path> dataFilesIn(const fs::path& directory) {
@@ -71,25 +59,19 @@ std::string journalLine(const std::string& m) {
 class HeadlessStation : public ::testing::Test {
 protected:
     void SetUp() override {
-        env = {"XDG_RUNTIME_DIR=" + dir.string()};
+        env = testing::runtimeIn(dir);
         port = (dir / "zuva-ports" / "late").string();
     }
     void writeIni(const std::string& comPort, const fs::path& output, const char* start = "Yes") {
-        std::ofstream(dir / "zuva.ini") << "[Config]\nComPort=" << comPort
-                                        << "\nGain=0\nsensitivity=2,393E-5\nSamplingRate=6\nStart=" << start
-                                        << "\nOutputDirectory=" << output.string() << "\n";
+        std::ofstream(dir / "zuva.ini") << testing::recorderSettings(comPort, 6, output, start);
     }
     std::unique_ptr<testing::ChildProcess> startLogger(std::vector<std::string> extraEnv = {}) {
         extraEnv.insert(extraEnv.end(), env.begin(), env.end());
-        return std::make_unique<testing::ChildProcess>(
-            ZUVA_BIN_DIR "/zuva-logger", std::vector<std::string>{"--headless", "--config", (dir / "zuva.ini").string()},
-            dir.string(), extraEnv, (dir / "logger.out").string(), (dir / "logger.err").string());
+        return testing::startHeadless(dir, extraEnv);
     }
-    std::unique_ptr<testing::ChildProcess> startSim() {
-        auto sim = std::make_unique<testing::ChildProcess>(
-            ZUVA_BIN_DIR "/zuva-sim", std::vector<std::string>{"--name", "late"}, dir.string(), env,
-            (dir / "sim.out").string(), (dir / "sim.err").string());
-        EXPECT_EQ(testing::registeredPortOfSim(dir / "sim.out"), port) << readFile(dir / "sim.err");
+    std::unique_ptr<testing::SimulatedUnit> startSim() {
+        auto sim = std::make_unique<testing::SimulatedUnit>(dir, std::vector<std::string>{"--name", "late"}, env);
+        EXPECT_EQ(sim->port(), port) << sim->errors();
         return sim;
     }
     bool recordedSeconds(std::size_t n) { return readLines(dir / "logger.out").size() >= n; }

@@ -21,13 +21,16 @@
 #include "../service/NotifySocket.h"
 #include "ChildProcess.h"
 #include "TestDirectory.h"
+#include "HeadlessRun.h"
 #include "SimJournal.h"
+#include "SimulatedUnit.h"
 #include "network/Collector.h"
 #include "network/MosquittoBroker.h"
 #include "network/TestSubscriber.h"
 #include "products/IagaChecker.h"
 #include "products/IagaFileReader.h"
 #include "products/IagaFormat.h"
+#include "support/WaitFor.h"
 
 namespace zuva::app {
 namespace {
@@ -50,36 +53,31 @@ protected:
         const fs::path passwordFile = dir / "mqtt.pass";
         std::ofstream(passwordFile) << password << "\n";
         ::chmod(passwordFile.c_str(), 0600);
-        std::ofstream(dir / "zuva.ini") << "[Config]\nComPort=" << port
-                                        << "\nGain=0\nsensitivity=2,393E-5\nSamplingRate=0\nStart=Yes\nOutputDirectory="
-                                        << (dir / "data").string()
-                                        << "\n[Station]\nIagaCode=ABC\nName=Alpha\nIagaOutput=Yes\n"
+        std::ofstream(dir / "zuva.ini") << testing::recorderSettings(port, 0, dir / "data")
+                                        << "[Station]\nIagaCode=ABC\nName=Alpha\nIagaOutput=Yes\n"
                                         << "[Mqtt]\nHost=127.0.0.1\nPort=" << broker.port()
                                         << "\nUsername=abc\nPasswordFile=" << passwordFile.string()
                                         << "\nCaFile=" << caFile << "\nSecondsPerMessage=1\n";
     }
 
     std::unique_ptr<testing::ChildProcess> startLogger(const std::string& name) {
-        return std::make_unique<testing::ChildProcess>(
-            ZUVA_BIN_DIR "/zuva-logger", std::vector<std::string>{"--headless", "--config", (dir / "zuva.ini").string()},
-            dir.string(), env(), (dir / (name + ".out")).string(), (dir / (name + ".err")).string());
+        return testing::startHeadless(dir, env(), name);
     }
-    std::unique_ptr<testing::ChildProcess> startSim(const std::vector<std::string>& extra = {}) {
+    std::unique_ptr<testing::SimulatedUnit> startSim(const std::vector<std::string>& extra = {}) {
         std::vector<std::string> args{"--name", "mqtt"};
         args.insert(args.end(), extra.begin(), extra.end());
-        auto sim = std::make_unique<testing::ChildProcess>(ZUVA_BIN_DIR "/zuva-sim", args, dir.string(), env(),
-                                                           (dir / "sim.out").string(), (dir / "sim.err").string());
-        return sim;
+        return std::make_unique<testing::SimulatedUnit>(dir, args, env());
     }
     // The collector of the tests, subscribed.
-    std::unique_ptr<network::Collector> startCollector(const MosquittoBroker& broker) {
+    std::unique_ptr<network::Collector> startCollector(const MosquittoBroker& broker,
+                                                       const std::string& clientId = "e2e-collector") {
         network::CollectorSettings cs;
         cs.mqtt.host = "127.0.0.1";
         cs.mqtt.port = broker.port();
         cs.mqtt.username = MosquittoBroker::kCollector;
         cs.mqtt.password = MosquittoBroker::kCollectorPassword;
         cs.mqtt.caFile = broker.certificates().ca;
-        cs.mqtt.clientId = "e2e-collector";
+        cs.mqtt.clientId = clientId;
         auto collector = std::make_unique<network::Collector>(cs, (dir / "archive").string(),
                                                               [](const std::string&) {}, 500ms);
         collector->start();
@@ -101,18 +99,14 @@ protected:
             const auto it = archive.find(time);
             ASSERT_NE(it, archive.end()) << "second " << time << " missing in the archive";
             EXPECT_EQ(it->second.x, value.x) << time;
+            EXPECT_EQ(it->second.y, value.y) << time;
             EXPECT_EQ(it->second.z, value.z) << time;
         }
     }
-    std::vector<std::string> env() const { return {"XDG_RUNTIME_DIR=" + dir.string()}; }
+    std::vector<std::string> env() const { return testing::runtimeIn(dir); }
 
     static bool waitFor(const std::function<bool()>& done, std::chrono::seconds limit = 90s) {
-        const auto until = std::chrono::steady_clock::now() + limit;
-        while (!done()) {
-            if (std::chrono::steady_clock::now() > until) return false;
-            std::this_thread::sleep_for(100ms);
-        }
-        return true;
+        return support::waitFor(done, limit);
     }
     // The station's own one-second file, or empty while there is none.
     fs::path stationSecondFile() const {
@@ -145,29 +139,17 @@ protected:
 TEST_F(MqttPublishing, BrokerOutageAndKilledLoggerLoseNoSecondInTheArchive) {
     MosquittoBroker broker(true);
     auto sim = startSim();
-    const std::string port = testing::registeredPortOfSim(dir / "sim.out");
-    ASSERT_FALSE(port.empty()) << readFile(dir / "sim.err");
+    const std::string port = sim->port();
+    ASSERT_FALSE(port.empty()) << sim->errors();
     writeSettings(broker, port, MosquittoBroker::kPassword, broker.certificates().ca);
 
-    network::CollectorSettings cs;
-    cs.mqtt.host = "127.0.0.1";
-    cs.mqtt.port = broker.port();
-    cs.mqtt.username = MosquittoBroker::kCollector;
-    cs.mqtt.password = MosquittoBroker::kCollectorPassword;
-    cs.mqtt.caFile = broker.certificates().ca;
-    cs.mqtt.clientId = "e2e-collector";
-    network::Collector collector(cs, (dir / "archive").string(), [](const std::string&) {}, 500ms);
-    collector.start();
-    ASSERT_TRUE(waitFor([&] { return collector.isSubscribed(); }));
+    auto collector = startCollector(broker);
+    ASSERT_TRUE(collector->isSubscribed());
     network::testing::TestSubscriber status(broker, {"zuva/abc/status"}, "e2e-status");
     ASSERT_TRUE(status.waitConnected());
 
     auto logger = startLogger("logger1");
     // Published: a value a second reaches the archive.
-    const auto archived = [&] {
-        const fs::path station = stationSecondFile();
-        return station.empty() ? fs::path() : dir / "archive" / "abc" / station.filename();
-    };
     ASSERT_TRUE(waitFor([&] { return valuesOf(archived()).size() >= 5; })) << readFile(dir / "logger1.err") << log();
     ASSERT_TRUE(status.waitFor([](const auto& m) {
         for (const auto& [topic, payload] : m)
@@ -196,22 +178,11 @@ TEST_F(MqttPublishing, BrokerOutageAndKilledLoggerLoseNoSecondInTheArchive) {
     ASSERT_EQ(logger->wait(30s), 0) << readFile(dir / "logger2.err");
     sim->signal(SIGTERM);
 
-    const auto station = valuesOf(stationSecondFile());
     // Some 50 s recorded; values begin 7 s after the first second and the last 11 s
     // are left to the next start, as they are not final yet.
-    ASSERT_GE(station.size(), 25u);
-    ASSERT_TRUE(waitFor([&] { return valuesOf(archived()).size() >= station.size(); }, 60s))
-        << valuesOf(archived()).size() << " of " << station.size();
-    const auto archive = valuesOf(archived());
+    ASSERT_GE(valuesOf(stationSecondFile()).size(), 25u);
     // Every second of the station's file, once, with the same values.
-    EXPECT_EQ(archive.size(), station.size());
-    for (const auto& [time, value] : station) {
-        const auto it = archive.find(time);
-        ASSERT_NE(it, archive.end()) << "second " << time << " missing in the archive";
-        EXPECT_EQ(it->second.x, value.x) << time;
-        EXPECT_EQ(it->second.y, value.y) << time;
-        EXPECT_EQ(it->second.z, value.z) << time;
-    }
+    ASSERT_NO_FATAL_FAILURE(expectArchiveHoldsTheStationFile());
     EXPECT_TRUE(products::IagaChecker::checkFile(archived().string()).empty());
     const auto records = products::IagaFileReader::readFile(archived().string()).records;
     for (std::size_t i = 1; i < records.size(); ++i) EXPECT_EQ(records[i].time, records[i - 1].time + 1);
@@ -226,15 +197,15 @@ TEST_F(MqttPublishing, BrokerOutageAndKilledLoggerLoseNoSecondInTheArchive) {
     EXPECT_EQ(count(text, " messages sent late"), 1u) << text;
     EXPECT_EQ(text.find(MosquittoBroker::kPassword), std::string::npos);
     ASSERT_TRUE(status.waitFor([](const auto& m) { return m.back().second.find("offline") != std::string::npos; }));
-    collector.stop();
+    collector->stop();
 }
 
 TEST_F(MqttPublishing, ARefusedPasswordFileAndAnInstrumentClockMonthsBehindLoseNothing) {
     MosquittoBroker broker(true);
     // The instrument's clock stands months before the PC's.
     auto sim = startSim({"--start", "2026-03-14 10:20:00"});
-    const std::string port = testing::registeredPortOfSim(dir / "sim.out");
-    ASSERT_FALSE(port.empty()) << readFile(dir / "sim.err");
+    const std::string port = sim->port();
+    ASSERT_FALSE(port.empty()) << sim->errors();
     writeSettings(broker, port, MosquittoBroker::kPassword, broker.certificates().ca);
     auto collector = startCollector(broker);
 
@@ -282,8 +253,8 @@ TEST_F(MqttPublishing, ARefusedPasswordFileAndAnInstrumentClockMonthsBehindLoseN
 TEST_F(MqttPublishing, WrongPasswordOrUntrustedCertificateGiveOneLineAndRecordingGoesOn) {
     MosquittoBroker broker(true);
     auto sim = startSim();
-    const std::string port = testing::registeredPortOfSim(dir / "sim.out");
-    ASSERT_FALSE(port.empty()) << readFile(dir / "sim.err");
+    const std::string port = sim->port();
+    ASSERT_FALSE(port.empty()) << sim->errors();
     struct Case {
         std::string password, caFile, line;
     };
@@ -332,16 +303,13 @@ TEST_F(MqttPublishing, WrongPasswordOrUntrustedCertificateGiveOneLineAndRecordin
 TEST_F(MqttPublishing, ARefusedPasswordFileIsAWarningInTheJournalAndTheServiceStatus) {
     MosquittoBroker broker(true);
     auto sim = startSim();
-    const std::string port = testing::registeredPortOfSim(dir / "sim.out");
-    ASSERT_FALSE(port.empty()) << readFile(dir / "sim.err");
+    const std::string port = sim->port();
+    ASSERT_FALSE(port.empty()) << sim->errors();
     writeSettings(broker, port, MosquittoBroker::kPassword, broker.certificates().ca);
     ::chmod((dir / "mqtt.pass").c_str(), 0644);
     service::testing::NotifySocket socket;
     service::testing::NotifyCollector notify(socket);
-    auto logger = std::make_unique<testing::ChildProcess>(
-        ZUVA_BIN_DIR "/zuva-logger", std::vector<std::string>{"--headless", "--config", (dir / "zuva.ini").string()},
-        dir.string(), std::vector<std::string>{"XDG_RUNTIME_DIR=" + dir.string(), "NOTIFY_SOCKET=" + socket.path()},
-        (dir / "logger.out").string(), (dir / "logger.err").string());
+    auto logger = testing::startHeadless(dir, {"XDG_RUNTIME_DIR=" + dir.string(), "NOTIFY_SOCKET=" + socket.path()});
     ASSERT_TRUE(waitFor([&] { return count(readFile(dir / "logger.out"), "\n") >= 3; })) << readFile(dir / "logger.err");
     std::string refusal;
     for (const auto& line : testing::readLines(dir / "logger.err"))
@@ -372,16 +340,8 @@ TEST_F(MqttPublishing, WaitingStatusQuickStatusAndTheSameMetadataEverywhere) {
     writeSettings(broker, port, MosquittoBroker::kPassword, broker.certificates().ca);
     network::testing::TestSubscriber subscriber(broker, {"zuva/abc/status", "impf/#"});
     ASSERT_TRUE(subscriber.waitConnected());
-    network::CollectorSettings cs;
-    cs.mqtt.host = "127.0.0.1";
-    cs.mqtt.port = broker.port();
-    cs.mqtt.username = MosquittoBroker::kCollector;
-    cs.mqtt.password = MosquittoBroker::kCollectorPassword;
-    cs.mqtt.caFile = broker.certificates().ca;
-    cs.mqtt.clientId = "meta-collector";
-    network::Collector collector(cs, (dir / "archive").string(), [](const std::string&) {}, 500ms);
-    collector.start();
-    ASSERT_TRUE(waitFor([&] { return collector.isSubscribed(); }));
+    auto collector = startCollector(broker, "meta-collector");
+    ASSERT_TRUE(collector->isSubscribed());
 
     auto logger = startLogger("logger");
     const auto hasStatus = [&](const std::string& what) {
@@ -398,7 +358,7 @@ TEST_F(MqttPublishing, WaitingStatusQuickStatusAndTheSameMetadataEverywhere) {
     EXPECT_TRUE(hasStatus("\"state\":\"waiting\"") && hasStatus("\"port\":\"" + port + " closed\""));
 
     auto sim = startSim();
-    ASSERT_EQ(testing::registeredPortOfSim(dir / "sim.out"), port) << readFile(dir / "sim.err");
+    ASSERT_EQ(sim->port(), port) << sim->errors();
     ASSERT_TRUE(hasStatus("\"state\":\"recording\"")) << log();
     ASSERT_TRUE(hasStatus("\"port\":\"" + port + " open\"")) << log();
     // A recorded second is in the retained status before it is read back.
@@ -421,15 +381,11 @@ TEST_F(MqttPublishing, WaitingStatusQuickStatusAndTheSameMetadataEverywhere) {
     EXPECT_EQ(readFile(dir / "status.out").rfind("abc  recording  last second ", 0), 0u) << readFile(dir / "status.out");
 
     // The same metadata in the station's file, its first message of the day and the archive.
-    const auto archived = [&] {
-        const fs::path station = stationSecondFile();
-        return station.empty() ? fs::path() : dir / "archive" / "abc" / station.filename();
-    };
     ASSERT_TRUE(waitFor([&] { return valuesOf(archived()).size() >= 3; })) << log();
     logger->signal(SIGTERM);
     ASSERT_EQ(logger->wait(30s), 0) << readFile(dir / "logger.err");
     sim->signal(SIGTERM);
-    collector.stop();
+    collector->stop();
 
     const auto headerOf = [](const fs::path& file) {
         std::vector<std::string> kept;

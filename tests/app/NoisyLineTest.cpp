@@ -23,6 +23,7 @@
 #include "HeadlessRun.h"
 #include "TestDirectory.h"
 #include "SimJournal.h"
+#include "SimulatedUnit.h"
 #include "recording/SecondRecordEncoder.h"
 
 namespace zuva::app {
@@ -31,9 +32,7 @@ namespace {
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 using testing::JournalSecond;
-using testing::messageOf;
 using testing::readFile;
-using testing::readLines;
 
 struct NoisyCase {
     const char* name;
@@ -68,18 +67,18 @@ int countOf(const std::string& summary) {
 
 TEST_P(NoisyLine, EveryGoodFrameIsRecordedAndEveryGapFilledFromItsOwnSecond) {
     const NoisyCase c = GetParam();
-    const std::vector<std::string> env{"XDG_RUNTIME_DIR=" + dir.string()};
+    const std::vector<std::string> env = testing::runtimeIn(dir);
     const fs::path journalPath = dir / "journal.txt";
     char multiplier[32];
     std::snprintf(multiplier, sizeof multiplier, "%g", c.rateMultiplier);
-    testing::ChildProcess sim(ZUVA_BIN_DIR "/zuva-sim",
-                              {"--name", "noisy", "--journal", journalPath.string(), "--burst", "16",
-                               "--bad-checksum-every", std::to_string(c.badEvery), "--drop-frame-every",
-                               std::to_string(c.dropEvery), "--junk-every", std::to_string(c.junkEvery),
-                               "--rate-multiplier", multiplier},
-                              dir.string(), env, (dir / "sim.out").string(), (dir / "sim.err").string());
-    const std::string port = testing::registeredPortOfSim(dir / "sim.out");
-    ASSERT_FALSE(port.empty()) << readFile(dir / "sim.err");
+    testing::SimulatedUnit sim(dir,
+                               {"--name", "noisy", "--journal", journalPath.string(), "--burst", "16",
+                                "--bad-checksum-every", std::to_string(c.badEvery), "--drop-frame-every",
+                                std::to_string(c.dropEvery), "--junk-every", std::to_string(c.junkEvery),
+                                "--rate-multiplier", multiplier},
+                               env);
+    const std::string port = sim.port();
+    ASSERT_FALSE(port.empty()) << sim.errors();
 
     const testing::HeadlessRun run = testing::recordHeadlessFor(dir, env, port, c.rateIndex, 12s);
     ASSERT_TRUE(run.ranToTheEnd) << readFile(dir / "logger.err");
@@ -90,22 +89,17 @@ TEST_P(NoisyLine, EveryGoodFrameIsRecordedAndEveryGapFilledFromItsOwnSecond) {
     const testing::Journal journal = testing::readJournal(journalPath);
     ASSERT_GT(journal.badFrames, 0u) << "the line was not noisy";
 
-    const std::vector<fs::path> files = testing::filesIn(dir / "data");
+    const testing::RecordedFiles recorded = testing::recordedIn(dir / "data", c.rate);
+    const std::vector<fs::path>& files = recorded.files;
     ASSERT_FALSE(files.empty());
-    const std::size_t recordSize = recording::SecondRecordEncoder::recordSize(static_cast<std::size_t>(c.rate));
-    testing::RecordsOfFiles all = testing::recordsOfFiles(files, recordSize);
-    ASSERT_EQ(all.fault, "");
-    const std::vector<std::vector<std::uint8_t>> records = std::move(all.records);
+    ASSERT_EQ(recorded.fault, "");
+    const std::vector<std::vector<std::uint8_t>>& records = recorded.records;
     ASSERT_GE(records.size(), 7u);
 
     // From the first record on, every second of the journal is recorded, in order,
     // with its good frames and its gaps filled from itself.
-    const auto& first = records.front();
-    const auto start = std::find_if(journal.seconds.begin(), journal.seconds.end(), [&](const JournalSecond& s) {
-        return s.hour == first[1] && s.minute == first[2] && s.second == first[3];
-    });
-    ASSERT_NE(start, journal.seconds.end());
-    const auto firstIndex = static_cast<std::size_t>(start - journal.seconds.begin());
+    const std::size_t firstIndex = testing::journalIndexOf(journal, records.front());
+    ASSERT_LT(firstIndex, journal.seconds.size());
     ASSERT_LE(firstIndex + records.size(), journal.seconds.size());
     int runs = 0;
     for (std::size_t i = 0; i < records.size(); ++i) {
@@ -126,8 +120,7 @@ TEST_P(NoisyLine, EveryGoodFrameIsRecordedAndEveryGapFilledFromItsOwnSecond) {
     EXPECT_GT(runs, 0) << "no frame was left out in the recorded seconds";
 
     // The log: each filled run is named, or counted in a summary line; few lines.
-    std::vector<std::string> log;
-    for (const auto& line : readLines(dir / "zuva.log")) log.push_back(messageOf(line));
+    const std::vector<std::string> log = testing::logMessages(dir / "zuva.log");
     int corrected = 0;
     int checksumLines = 0;
     for (const std::string& m : log) {

@@ -11,6 +11,7 @@
 
 #include "ChildProcess.h"
 #include "TestDirectory.h"
+#include "support/FileText.h"
 
 namespace zuva::app {
 namespace {
@@ -18,12 +19,7 @@ namespace {
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 
-std::string readFile(const fs::path& path) {
-    std::ifstream in(path);
-    std::ostringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
+using support::readFile;
 
 struct Ran {
     int status = -1;

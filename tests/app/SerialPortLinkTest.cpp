@@ -4,7 +4,6 @@
 #include "app/SerialPortLink.h"
 
 #include <gtest/gtest.h>
-#include <pty.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -15,6 +14,7 @@
 
 #include "fakes/RecordingLog.h"
 #include "serial/MainThreadQueue.h"
+#include "serial/PtyTestSupport.h"
 
 namespace zuva::app {
 namespace {
@@ -22,25 +22,8 @@ namespace {
 namespace fs = std::filesystem;
 using Lines = std::vector<std::string>;
 
-// A pseudo-terminal held open on both sides until destroyed (or its master closed).
-class Pty {
-public:
-    Pty() {
-        char name[256];
-        if (::openpty(&master_, &slave_, name, nullptr, nullptr) != 0) throw std::runtime_error("openpty");
-        path_ = name;
-    }
-    ~Pty() {
-        if (master_ >= 0) ::close(master_);
-        ::close(slave_);
-    }
-    const std::string& path() const { return path_; }
-
-private:
-    int master_ = -1;
-    int slave_ = -1;
-    std::string path_;
-};
+// A pseudo-terminal held open on both sides until destroyed.
+using Pty = serial::testing::PtyPair;
 
 class SerialPortLinkTest : public ::testing::Test {
 protected:

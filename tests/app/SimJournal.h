@@ -17,26 +17,12 @@
 #include <vector>
 
 #include "recording/SecondRecordEncoder.h"
+#include "support/FileText.h"
 
 namespace zuva::app::testing {
 
-inline std::string readFile(const std::filesystem::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
-
-inline std::vector<std::string> readLines(const std::filesystem::path& path) {
-    std::vector<std::string> lines;
-    std::ifstream in(path, std::ios::binary);
-    std::string line;
-    while (std::getline(in, line)) {
-        if (!line.empty() && line.back() == '\r') line.pop_back();
-        lines.push_back(line);
-    }
-    return lines;
-}
+using support::readFile;
+using support::readLines;
 
 // The port name zuva-sim prints as its first line once its line is registered;
 // empty when it did not within five seconds.
@@ -263,10 +249,44 @@ inline RecordsOfFiles recordsOfFiles(const std::vector<std::filesystem::path>& f
     return all;
 }
 
+// The data files of a folder, in name order, and every record they hold at a rate
+// (samples a second); `fault` as recordsOfFiles says it.
+struct RecordedFiles {
+    std::vector<std::filesystem::path> files;
+    std::vector<std::vector<std::uint8_t>> records;
+    std::string fault;
+};
+
+inline RecordedFiles recordedIn(const std::filesystem::path& folder, int rate) {
+    RecordedFiles recorded;
+    recorded.files = filesIn(folder);
+    RecordsOfFiles all =
+        recordsOfFiles(recorded.files, recording::SecondRecordEncoder::recordSize(static_cast<std::size_t>(rate)));
+    recorded.records = std::move(all.records);
+    recorded.fault = std::move(all.fault);
+    return recorded;
+}
+
 // The message of an event-log line: what follows the first ": " after date and time.
 inline std::string messageOf(const std::string& line) {
     const auto colon = line.find(": ");
     return colon == std::string::npos ? line : line.substr(colon + 2);
+}
+
+// The messages of an event-log file, in order.
+inline std::vector<std::string> logMessages(const std::filesystem::path& log) {
+    std::vector<std::string> messages;
+    for (const auto& line : readLines(log)) messages.push_back(messageOf(line));
+    return messages;
+}
+
+// Where the second a record holds (bytes 1..3: hour, minute, second) stands among the
+// journal's seconds; journal.seconds.size() when the journal has no such second.
+inline std::size_t journalIndexOf(const Journal& journal, const std::vector<std::uint8_t>& record) {
+    const auto at = std::find_if(journal.seconds.begin(), journal.seconds.end(), [&](const JournalSecond& s) {
+        return s.hour == record[1] && s.minute == record[2] && s.second == record[3];
+    });
+    return static_cast<std::size_t>(at - journal.seconds.begin());
 }
 
 }  // namespace zuva::app::testing

@@ -2,7 +2,6 @@
 // a good file accepted, and what fails a start under the unit (--before-start).
 #include <gtest/gtest.h>
 
-#include <pty.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -17,6 +16,8 @@
 #include "ChildProcess.h"
 #include "TestDirectory.h"
 #include "app/StationConfigCheck.h"
+#include "serial/PtyTestSupport.h"
+#include "support/FileText.h"
 
 namespace zuva::app {
 namespace {
@@ -24,32 +25,7 @@ namespace {
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 
-std::string readFile(const fs::path& path) {
-    std::ifstream in(path);
-    std::ostringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
-
-// A pseudo-terminal stands in for the serial port, as the simulator's does.
-class PseudoTerminal {
-public:
-    PseudoTerminal() {
-        char name[256] = {};
-        if (::openpty(&master_, &slave_, name, nullptr, nullptr) != 0) throw std::runtime_error("openpty failed");
-        name_ = name;
-    }
-    ~PseudoTerminal() {
-        ::close(master_);
-        ::close(slave_);
-    }
-    const std::string& name() const { return name_; }
-
-private:
-    int master_ = -1;
-    int slave_ = -1;
-    std::string name_;
-};
+using support::readFile;
 
 // A CA certificate made by openssl for the check to load.
 fs::path makeCertificate(const fs::path& dir) {
@@ -77,7 +53,7 @@ protected:
     // A station's settings that are all well, with `extra` lines added to the end of
     // the named section (or the whole text replaced when section is empty).
     std::string goodText() const {
-        return "[Config]\nComPort=" + port.name() + "\nGain=1\nsensitivity=2,393E-5\nSamplingRate=8\nStart=Yes\n"
+        return "[Config]\nComPort=" + port.path() + "\nGain=1\nsensitivity=2,393E-5\nSamplingRate=8\nStart=Yes\n"
                "OutputDirectory=" + data.string() + "\n\n[Station]\nIagaCode=abc\nName=Test\nLatitude=52.1\n"
                "Longitude=13.5\nElevation=80\nDataType=variation\nIagaOutput=Yes\n\n[Mqtt]\nHost=127.0.0.1\n"
                "Port=8883\nUsername=station\nPasswordFile=" + password.string() + "\nCaFile=" + ca.string() +
@@ -85,6 +61,7 @@ protected:
                "Maximized=0\n";
     }
 
+    // The findings of a settings file with this text, as the check prints them.
     std::vector<std::string> check(const std::string& text) {
         const fs::path ini = dir.path() / "site.ini";
         std::ofstream(ini) << text;
@@ -95,6 +72,13 @@ protected:
         return lines;
     }
 
+    // The one finding of a settings file with this text; when there is not exactly
+    // one, the list of them all, which no expected line equals.
+    std::string onlyFinding(const std::string& text) {
+        const std::vector<std::string> lines = check(text);
+        return lines.size() == 1 ? lines[0] : "not one finding: " + ::testing::PrintToString(lines);
+    }
+
     std::string replaced(const std::string& from, const std::string& to) const {
         std::string text = goodText();
         const auto at = text.find(from);
@@ -103,7 +87,8 @@ protected:
     }
 
     testing::TestDirectory dir{"zuva-check"};
-    PseudoTerminal port;
+    // A pseudo-terminal stands in for the serial port, as the simulator's does.
+    serial::testing::PtyPair port;
     fs::path data, password, ca;
 };
 
@@ -148,9 +133,7 @@ class StationConfigFileFault : public StationConfigCheckTest, public ::testing::
 
 TEST_P(StationConfigFileFault, IsNamedOnItsLineAsAnError) {
     const FileFault& f = GetParam();
-    const auto lines = check(replaced(f.from, f.to));
-    ASSERT_EQ(lines.size(), 1u) << ::testing::PrintToString(lines);
-    EXPECT_EQ(lines[0], f.line);
+    EXPECT_EQ(onlyFinding(replaced(f.from, f.to)), f.line);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -203,31 +186,25 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST_F(StationConfigCheckTest, APasswordFileOthersMayReadIsRefused) {
     fs::permissions(password, fs::perms::group_read | fs::perms::others_read, fs::perm_options::add);
-    const auto lines = check(goodText());
-    ASSERT_EQ(lines.size(), 1u) << ::testing::PrintToString(lines);
-    EXPECT_EQ(lines[0], "site.ini:22: error: Mqtt PasswordFile " + password.string() +
-                            " refused: others may read it; make it readable by its owner alone (chmod 600 " +
-                            password.string() + "); publishing to 127.0.0.1:8883 cannot start");
+    EXPECT_EQ(onlyFinding(goodText()), "site.ini:22: error: Mqtt PasswordFile " + password.string() +
+                                           " refused: others may read it; make it readable by its owner alone "
+                                           "(chmod 600 " + password.string() + "); publishing to 127.0.0.1:8883 cannot start");
 }
 
 TEST_F(StationConfigCheckTest, ACaFileThatDoesNotLoadIsRefused) {
     // The first certificate whole, the second cut in its middle; then none at all.
     const std::string pem = readFile(ca);
     std::ofstream(ca) << pem << pem.substr(0, pem.size() / 2) << "\n-----END CERTIFICATE-----\n";
-    auto lines = check(goodText());
-    ASSERT_EQ(lines.size(), 1u) << ::testing::PrintToString(lines);
-    EXPECT_EQ(lines[0].rfind("site.ini:23: error: Mqtt CaFile " + ca.string() + " certificate 2 does not load: ", 0),
-              0u)
-        << lines[0];
+    const std::string cut = onlyFinding(goodText());
+    EXPECT_EQ(cut.rfind("site.ini:23: error: Mqtt CaFile " + ca.string() + " certificate 2 does not load: ", 0), 0u)
+        << cut;
     std::ofstream(ca) << "not a certificate\n";
-    lines = check(goodText());
-    ASSERT_EQ(lines.size(), 1u) << ::testing::PrintToString(lines);
-    EXPECT_EQ(lines[0], "site.ini:23: error: Mqtt CaFile " + ca.string() +
-                            " holds no PEM certificate (\"-----BEGIN CERTIFICATE-----\")");
+    EXPECT_EQ(onlyFinding(goodText()), "site.ini:23: error: Mqtt CaFile " + ca.string() +
+                                           " holds no PEM certificate (\"-----BEGIN CERTIFICATE-----\")");
 }
 
 TEST_F(StationConfigCheckTest, APortOrDirectoryNotThereIsAWarning) {
-    const std::string text = replaced("ComPort=" + port.name(), "ComPort=/dev/zuva-no-such-port");
+    const std::string text = replaced("ComPort=" + port.path(), "ComPort=/dev/zuva-no-such-port");
     std::string both = text;
     both.replace(both.find("OutputDirectory=" + data.string()), data.string().size() + 16,
                  "OutputDirectory=" + (data / "later").string());
@@ -239,13 +216,13 @@ TEST_F(StationConfigCheckTest, APortOrDirectoryNotThereIsAWarning) {
 }
 
 TEST_F(StationConfigCheckTest, APortThatIsNoSerialDeviceIsNamed) {
-    EXPECT_EQ(check(replaced("ComPort=" + port.name(), "ComPort=/dev/null")),
+    EXPECT_EQ(check(replaced("ComPort=" + port.path(), "ComPort=/dev/null")),
               std::vector<std::string>{
                   "site.ini:2: warning: the port /dev/null is not a serial device: a character device of class mem"});
-    EXPECT_EQ(check(replaced("ComPort=" + port.name(), "ComPort=" + password.string())),
+    EXPECT_EQ(check(replaced("ComPort=" + port.path(), "ComPort=" + password.string())),
               std::vector<std::string>{"site.ini:2: warning: the port " + password.string() +
                                        " is not a serial device: a regular file"});
-    EXPECT_EQ(check(replaced("ComPort=" + port.name(), "ComPort=COM99")),
+    EXPECT_EQ(check(replaced("ComPort=" + port.path(), "ComPort=COM99")),
               std::vector<std::string>{
                   "site.ini:2: warning: no serial port is set (ComPort=COM99); the station records nothing until "
                   "ComPort names one"});
@@ -260,12 +237,10 @@ TEST_F(StationConfigCheckTest, AnOutputDirectoryThatCannotBeWrittenIsNamed) {
         return;
     }
     fs::permissions(data, fs::perms::owner_read | fs::perms::owner_exec);
-    const auto lines = check(goodText());
+    const std::string finding = onlyFinding(goodText());
     fs::permissions(data, fs::perms::owner_all);
-    ASSERT_EQ(lines.size(), 1u) << ::testing::PrintToString(lines);
-    EXPECT_EQ(lines[0].rfind("site.ini:7: warning: the output directory " + data.string() + " is not writable by ", 0),
-              0u)
-        << lines[0];
+    EXPECT_EQ(finding.rfind("site.ini:7: warning: the output directory " + data.string() + " is not writable by ", 0), 0u)
+        << finding;
 }
 
 TEST_F(StationConfigCheckTest, AMissingFileIsOneFault) {
@@ -285,7 +260,7 @@ TEST_F(StationConfigCheckTest, TheProgramsExitStatusTellsWhetherTheStartMayGoOn)
         std::vector<std::string> args;
         int status;
     };
-    const std::string waiting = replaced("ComPort=" + port.name(), "ComPort=/dev/zuva-no-such-port");
+    const std::string waiting = replaced("ComPort=" + port.path(), "ComPort=/dev/zuva-no-such-port");
     const std::string faulty = replaced("Gain=1", "Gian=1");
     const std::vector<Case> cases{
         {"good", goodText(), {}, 0},

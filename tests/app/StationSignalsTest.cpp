@@ -17,9 +17,12 @@
 #include <vector>
 
 #include "ChildProcess.h"
+#include "HeadlessRun.h"
 #include "SimJournal.h"
+#include "SimulatedUnit.h"
 #include "TestDirectory.h"
 #include "products/DayCountersFile.h"
+#include "support/WaitFor.h"
 #include "recording/SecondRecordEncoder.h"
 
 namespace zuva::app {
@@ -40,39 +43,26 @@ protected:
     }
     // Recording at 1 Hz from the simulated unit named "gap".
     void writeIni() {
-        std::ofstream(dir / "zuva.ini") << "[Config]\nComPort=" << (dir / "zuva-ports" / "gap").string()
-                                        << "\nGain=0\nsensitivity=2,393E-5\nSamplingRate=0\nStart=Yes\nOutputDirectory="
-                                        << (dir / "data").string() << "\n";
+        std::ofstream(dir / "zuva.ini") << testing::recorderSettings((dir / "zuva-ports" / "gap").string(), 0, dir / "data");
     }
-    std::vector<std::string> env() const { return {"XDG_RUNTIME_DIR=" + dir.string()}; }
     std::unique_ptr<testing::ChildProcess> startLogger(const std::string& name) {
-        return std::make_unique<testing::ChildProcess>(
-            ZUVA_BIN_DIR "/zuva-logger", std::vector<std::string>{"--headless", "--config", (dir / "zuva.ini").string()},
-            dir.string(), env(), (dir / (name + ".out")).string(), (dir / (name + ".err")).string());
+        return testing::startHeadless(dir, testing::runtimeIn(dir), name);
     }
-    std::unique_ptr<testing::ChildProcess> startSim(const std::string& name, std::vector<std::string> args = {}) {
+    std::unique_ptr<testing::SimulatedUnit> startSim(const std::string& name, std::vector<std::string> args = {}) {
         args.insert(args.begin(), {"--name", "gap"});
-        auto sim = std::make_unique<testing::ChildProcess>(ZUVA_BIN_DIR "/zuva-sim", args, dir.string(), env(),
-                                                           (dir / (name + ".out")).string(),
-                                                           (dir / (name + ".err")).string());
-        EXPECT_FALSE(testing::registeredPortOfSim(dir / (name + ".out")).empty()) << readFile(dir / (name + ".err"));
+        auto sim = std::make_unique<testing::SimulatedUnit>(dir, args, testing::runtimeIn(dir), name);
+        EXPECT_FALSE(sim->port().empty()) << sim->errors();
         return sim;
     }
     static bool waitFor(const std::function<bool()>& done, std::chrono::seconds limit = 60s) {
-        const auto until = std::chrono::steady_clock::now() + limit;
-        while (!done()) {
-            if (std::chrono::steady_clock::now() > until) return false;
-            std::this_thread::sleep_for(100ms);
-        }
-        return true;
+        return support::waitFor(done, limit);
     }
     std::size_t lines(const std::string& name) const { return readLines(dir / (name + ".out")).size(); }
     std::string log() const { return readFile(dir / "zuva.log"); }
     // The seconds of the day the data files hold (record bytes 1..3: hour, minute, second).
     std::set<int> recordedSeconds() const {
         std::set<int> seconds;
-        const auto all = testing::recordsOfFiles(testing::filesIn(dir / "data"), recording::SecondRecordEncoder::recordSize(1));
-        for (const auto& r : all.records) seconds.insert(r[1] * 3600 + r[2] * 60 + r[3]);
+        for (const auto& r : testing::recordedIn(dir / "data", 1).records) seconds.insert(r[1] * 3600 + r[2] * 60 + r[3]);
         return seconds;
     }
     products::DayCounters counters() const {

@@ -18,6 +18,7 @@
 #include "ChildProcess.h"
 #include "HeadlessRun.h"
 #include "SimJournal.h"
+#include "SimulatedUnit.h"
 #include "TestDirectory.h"
 #include "recording/SecondRecordEncoder.h"
 
@@ -27,9 +28,7 @@ namespace {
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 using testing::JournalSecond;
-using testing::messageOf;
 using testing::readFile;
-using testing::readLines;
 
 struct FloodCase {
     const char* name;
@@ -59,14 +58,13 @@ bool summaryCounts(const std::string& m, unsigned long long* bytes, unsigned lon
 
 TEST_P(StrayFlood, EveryGoodFrameIsRecordedAndTheStrayBytesAreSaidOnceThenSummedUp) {
     const FloodCase c = GetParam();
-    const std::vector<std::string> env{"XDG_RUNTIME_DIR=" + dir.string()};
+    const std::vector<std::string> env = testing::runtimeIn(dir);
     const fs::path journalPath = dir / "journal.txt";
     std::vector<std::string> args{"--name", "flood", "--journal", journalPath.string(), "--burst", "8"};
     args.insert(args.end(), c.faults.begin(), c.faults.end());
-    testing::ChildProcess sim(ZUVA_BIN_DIR "/zuva-sim", args, dir.string(), env, (dir / "sim.out").string(),
-                              (dir / "sim.err").string());
-    const std::string port = testing::registeredPortOfSim(dir / "sim.out");
-    ASSERT_FALSE(port.empty()) << readFile(dir / "sim.err");
+    testing::SimulatedUnit sim(dir, args, env);
+    const std::string port = sim.port();
+    ASSERT_FALSE(port.empty()) << sim.errors();
 
     const testing::HeadlessRun run = testing::recordHeadlessFor(dir, env, port, c.rateIndex, 14s);
     ASSERT_TRUE(run.ranToTheEnd) << readFile(dir / "logger.err");
@@ -82,23 +80,18 @@ TEST_P(StrayFlood, EveryGoodFrameIsRecordedAndTheStrayBytesAreSaidOnceThenSummed
         ASSERT_GT(journal.impossibleFrames, 0u) << "no impossible frame was sent";
     }
 
-    const std::vector<fs::path> files = testing::filesIn(dir / "data");
+    const testing::RecordedFiles recorded = testing::recordedIn(dir / "data", c.rate);
+    const std::vector<fs::path>& files = recorded.files;
     ASSERT_FALSE(files.empty()) << "nothing recorded; log:\n" << readFile(dir / "zuva.log");
-    const std::size_t recordSize = recording::SecondRecordEncoder::recordSize(static_cast<std::size_t>(c.rate));
-    testing::RecordsOfFiles all = testing::recordsOfFiles(files, recordSize);
-    ASSERT_EQ(all.fault, "");
-    const std::vector<std::vector<std::uint8_t>> records = std::move(all.records);
+    ASSERT_EQ(recorded.fault, "");
+    const std::vector<std::vector<std::uint8_t>>& records = recorded.records;
     // 14 s of running: the start-up, two seconds of warm-up and the shut-down aside.
     ASSERT_GE(records.size(), 8u) << readFile(dir / "zuva.log");
 
     // From the first record on every second of the journal is recorded, in order,
     // with every frame that came whole at its place.
-    const auto& first = records.front();
-    const auto start = std::find_if(journal.seconds.begin(), journal.seconds.end(), [&](const JournalSecond& s) {
-        return s.hour == first[1] && s.minute == first[2] && s.second == first[3];
-    });
-    ASSERT_NE(start, journal.seconds.end());
-    const auto firstIndex = static_cast<std::size_t>(start - journal.seconds.begin());
+    const std::size_t firstIndex = testing::journalIndexOf(journal, records.front());
+    ASSERT_LT(firstIndex, journal.seconds.size());
     ASSERT_LE(firstIndex + records.size(), journal.seconds.size());
     int runs = 0;  // runs of positions the line itself lost (the pseudo-terminal's queue)
     for (std::size_t i = 0; i < records.size(); ++i) {
@@ -108,8 +101,7 @@ TEST_P(StrayFlood, EveryGoodFrameIsRecordedAndTheStrayBytesAreSaidOnceThenSummed
             << 256 - sec.seen.count() << " positions without a frame on the line";
     }
 
-    std::vector<std::string> log;
-    for (const auto& line : readLines(dir / "zuva.log")) log.push_back(messageOf(line));
+    const std::vector<std::string> log = testing::logMessages(dir / "zuva.log");
     int strayLines = 0;
     int summaries = 0;
     int invalidLines = 0;
