@@ -99,4 +99,10 @@ std::vector<std::string> AcquisitionRig::notableLog() const {
     return lines;
 }
 
+std::vector<int> AcquisitionRig::recordedSeconds() const {
+    std::vector<int> seconds;
+    for (const recording::SecondRecord& r : file.records) seconds.push_back(r.second);
+    return seconds;
+}
+
 }  // namespace zuva::acquisition::testing

@@ -99,6 +99,8 @@ struct AcquisitionRig {
     // The log without the GPS availability lines, which the first index-250 frame of
     // every run writes.
     std::vector<std::string> notableLog() const;
+    // The second (of its minute) of each record written to `file`, in order.
+    std::vector<int> recordedSeconds() const;
 };
 
 }  // namespace zuva::acquisition::testing

@@ -37,10 +37,8 @@ TEST(RecordDecoder, WarmUpOpensTheFirstFileOnTheThirdSecond) {
     EXPECT_EQ(r.file.opened[0].fileDate, "20090819");
     EXPECT_EQ(r.file.opened[0].fileTime, "120001");
     EXPECT_EQ(r.file.opened[0].dateText, "2009 08 19");
-    ASSERT_EQ(r.file.records.size(), 2u);
+    ASSERT_EQ(r.recordedSeconds(), (std::vector<int>{1, 2}));
     EXPECT_EQ(r.file.records[0].hour, 12);
-    EXPECT_EQ(r.file.records[0].second, 1);
-    EXPECT_EQ(r.file.records[1].second, 2);
     EXPECT_EQ(r.file.firstRecordOfFile, (std::vector<std::size_t>{0}));
     EXPECT_EQ(r.acq.decoder().rotation().SecondCount(), 4u);
 }
@@ -210,8 +208,7 @@ TEST(RecordDecoder, LostEndOfSecondIsMadeUpFromTheLastSample) {
     EXPECT_GT(r.chart.batches[1][0].x, r.chart.batches[0].back().x);
     // The new second goes on normally and keeps its first sample.
     r.deliver(Stream().second(later(kT0, 4), 1, 255));
-    ASSERT_EQ(r.file.records.size(), 3u);
-    EXPECT_EQ(r.file.records[2].second, 4);
+    ASSERT_EQ(r.recordedSeconds(), (std::vector<int>{2, 3, 4}));
     EXPECT_EQ(r.file.records[2].bx[0], defaultSample(later(kT0, 4), 0).bx);
 }
 
@@ -224,8 +221,7 @@ TEST(RecordDecoder, SecondWithOnlyItsFirstSampleIsNotWrittenAndTheNextSecondKeep
     s.seconds(later(kT0, 5), 1);        // 12:00:05 whole
     r.deliver(s);
     EXPECT_EQ(r.notableLog(), (Lines{"Corrected data: 12 00 04(0) - 12 00 05(0)"}));
-    ASSERT_EQ(r.file.records.size(), 3u);
-    EXPECT_EQ(r.file.records[2].second, 5);
+    ASSERT_EQ(r.recordedSeconds(), (std::vector<int>{2, 3, 5}));
     for (std::size_t i = 0; i < 256; ++i) {
         ASSERT_EQ(r.file.records[2].bx[i], defaultSample(later(kT0, 5), static_cast<int>(i)).bx) << i;
     }
@@ -369,10 +365,7 @@ TEST(RecordDecoder, FailedLogWritesNeverCostARecordedSecond) {
     s.seconds(later(kT0, 3), 2);
     r.log.failCount = 1000;           // ... into a log that refuses every line
     r.deliver(s);
-    ASSERT_EQ(r.file.records.size(), 3u);
-    EXPECT_EQ(r.file.records[0].second, 2);
-    EXPECT_EQ(r.file.records[1].second, 3);
-    EXPECT_EQ(r.file.records[2].second, 4);
+    EXPECT_EQ(r.recordedSeconds(), (std::vector<int>{2, 3, 4}));
 }
 
 TEST(RecordDecoder, FailedRecordWriteIsReportedOnceAndLaterSecondsAreStillWritten) {
@@ -383,9 +376,7 @@ TEST(RecordDecoder, FailedRecordWriteIsReportedOnceAndLaterSecondsAreStillWritte
     r.deliver(Stream().seconds(kT0, 6));
     EXPECT_EQ(r.notableLog(), (Lines{"Error: second 12 00 02 not recorded: I/O error 28",
                                   "Recording resumed: 2 seconds not recorded"}));
-    ASSERT_EQ(r.file.records.size(), 2u);
-    EXPECT_EQ(r.file.records[0].second, 4);
-    EXPECT_EQ(r.file.records[1].second, 5);
+    EXPECT_EQ(r.recordedSeconds(), (std::vector<int>{4, 5}));
 }
 
 TEST(RecordDecoder, FailedNewFileIsTriedAgainOnceASecondWithoutHeaderlessRecords) {
@@ -397,8 +388,7 @@ TEST(RecordDecoder, FailedNewFileIsTriedAgainOnceASecondWithoutHeaderlessRecords
     EXPECT_EQ(r.file.appendAttempts, 2) << "nothing is appended while no file is open";
     ASSERT_EQ(r.file.opened.size(), 1u);
     EXPECT_EQ(r.file.opened[0].fileTime, "120004");
-    ASSERT_EQ(r.file.records.size(), 2u);
-    EXPECT_EQ(r.file.records[0].second, 4);
+    EXPECT_EQ(r.recordedSeconds(), (std::vector<int>{4, 5}));
     EXPECT_EQ(r.notableLog(), (Lines{"Error: new data file not begun: I/O error 2 (tried again every second)",
                                   "Recording resumed: 2 seconds not recorded"}));
 }
@@ -522,10 +512,7 @@ TEST(RecordDecoderGaps, LostFrameZeroNeitherMergesTwoSecondsNorUpsetsTheWarmUp) 
     s.seconds(later(kT0, 4), 1);
     r.deliver(s);
     ASSERT_EQ(r.file.opened.size(), 1u);
-    ASSERT_EQ(r.file.records.size(), 3u);
-    EXPECT_EQ(r.file.records[0].second, 2);
-    EXPECT_EQ(r.file.records[1].second, 3);
-    EXPECT_EQ(r.file.records[2].second, 4);
+    ASSERT_EQ(r.recordedSeconds(), (std::vector<int>{2, 3, 4}));
     EXPECT_EQ(r.acq.decoder().rotation().SecondCount(), 5u);
     const Sample first3 = defaultSample(later(kT0, 3), 1);
     const Sample last3 = defaultSample(later(kT0, 3), 254);
@@ -546,9 +533,7 @@ TEST(RecordDecoderGaps, WholeSecondsThatNeverCameAreNamedOnceAndLeaveTheirGap) {
     r.deliver(s);
     EXPECT_EQ(r.notableLog(), (Lines{"Lost seconds: 12 00 04 - 12 00 05 (2 s)", "Lost seconds: 12 00 07 - 12 00 07 (1 s)",
                                      "Corrected data: 12 00 08(0-1) = " + countsText(defaultSample(later(kT0, 8), 1))}));
-    ASSERT_EQ(r.file.records.size(), 4u);
-    EXPECT_EQ(r.file.records[2].second, 6);
-    EXPECT_EQ(r.file.records[3].second, 8);
+    EXPECT_EQ(r.recordedSeconds(), (std::vector<int>{2, 3, 6, 8}));
     EXPECT_EQ(r.acq.counters().secondsLost, 3u);
     EXPECT_EQ(r.acq.counters().secondsRecorded, 4u);
 }

@@ -6,23 +6,13 @@
 
 #include <stdexcept>
 
+#include "TestFiles.h"
+
 namespace zuva::recording {
 namespace {
 
-DataFileHeaderInfo sampleInfo() {
-    DataFileHeaderInfo info;
-    info.fileDate = "20090819";
-    info.fileTime = "134501";
-    info.dateText = "2009 08 19";
-    info.averaging = 4;
-    info.samplingRateText = "64";
-    info.sensitivity = 1.0;
-    info.gainText = "1";
-    info.longitude = "03736.5678E";
-    info.latitude = "5540.1234N";
-    info.altitude = "150.0";
-    return info;
-}
+// A 64 Hz file begun at 13:45:01, sensitivity 1, gain 1.
+DataFileHeaderInfo sampleInfo() { return testing::infoWithPositionAt("20090819", "134501", 4); }
 
 TEST(DataFileHeaderComposer, WritesTheTwentyOneLinesByteForByte) {
     const ComposedHeader h = DataFileHeaderComposer::compose(sampleInfo(), "site <4> & co");

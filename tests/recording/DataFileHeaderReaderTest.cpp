@@ -17,18 +17,11 @@ namespace {
 using testing::TempDir;
 using testing::writeFile;
 
+// A 64 Hz file begun at midnight, sensitivity 0.5, gain 10.
 DataFileHeaderInfo info64() {
-    DataFileHeaderInfo info;
-    info.fileDate = "20090819";
-    info.fileTime = "000000";
-    info.dateText = "2009 08 19";
-    info.averaging = 4;
-    info.samplingRateText = "64";
+    DataFileHeaderInfo info = testing::infoWithPositionAt("20090819", "000000", 4);
     info.sensitivity = 0.5;
     info.gainText = "10";
-    info.longitude = "03736.5678E";
-    info.latitude = "5540.1234N";
-    info.altitude = "150.0";
     return info;
 }
 

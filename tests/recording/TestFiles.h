@@ -58,6 +58,16 @@ inline DataFileHeaderInfo infoAt(const std::string& date, const std::string& tim
     return info;
 }
 
+// The same with the position of the test site, as the GPS gives it.
+inline DataFileHeaderInfo infoWithPositionAt(const std::string& date, const std::string& time,
+                                             std::uint16_t averaging = 256) {
+    DataFileHeaderInfo info = infoAt(date, time, averaging);
+    info.longitude = "03736.5678E";
+    info.latitude = "5540.1234N";
+    info.altitude = "150.0";
+    return info;
+}
+
 inline std::string bytesOf(const std::vector<std::uint8_t>& v) { return std::string(v.begin(), v.end()); }
 
 }  // namespace zuva::recording::testing

@@ -33,14 +33,8 @@ std::string largeFile(const TempDir& dir, int hours) {
     fakes::RecordingLog log;
     DataFileWriter writer(log);
     writer.setOutputDirectory(dir.path());
-    DataFileHeaderInfo info;
-    info.fileDate = "20260314";
-    info.fileTime = "000000";
-    info.dateText = "2026 03 14";
-    info.averaging = 1;
-    info.samplingRateText = "256";
+    DataFileHeaderInfo info = testing::infoAt("20260314", "000000", 1);
     info.sensitivity = 2.393e-5;
-    info.gainText = "1";
     writer.OpenNewDataFile(info);
     const std::string name = writer.DataFileName();
     const std::size_t size = SecondRecordEncoder::recordSize(256);

@@ -39,15 +39,7 @@ protected:
         DataFileWriter writer(log);
         writer.setOutputDirectory(dir.path());
         writer.setRemarksText(remark);
-        DataFileHeaderInfo info;
-        info.fileDate = "20090819";
-        info.fileTime = "235958";
-        info.dateText = "2009 08 19";
-        info.averaging = 64;
-        info.samplingRateText = "4";
-        info.sensitivity = 1.0;
-        info.gainText = "1";
-        writer.OpenNewDataFile(info);
+        writer.OpenNewDataFile(testing::infoAt("20090819", "235958", 64));
         for (const int s : seconds) {
             SecondRecord r;
             r.hour = static_cast<std::uint8_t>(s / 3600);
