@@ -12,24 +12,22 @@
 #include <string>
 #include <vector>
 
+#include "DaySecond.h"
 #include "acquisition/CompletedSecond.h"
 #include "fakes/RecordingLog.h"
 #include "products/DailyReport.h"
 #include "products/DailyReportBuilder.h"
 #include "products/DailyReportText.h"
 #include "recording/DataFileWriter.h"
+#include "recording/TestFiles.h"
+#include "support/FileText.h"
 
 namespace zuva::products {
 namespace {
 
 namespace fs = std::filesystem;
 
-std::string readFile(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
+using support::readFile;
 
 class TempDir {
 public:
@@ -60,13 +58,7 @@ protected:
     static bool filled(int s) { return s == sod(3, 0, 0) || s == sod(3, 0, 1) || s == sod(22, 0, 0); }
 
     acquisition::CompletedSecond second(acquisition::FrameDate date, int s, std::uint32_t filledSamples = 0) {
-        acquisition::CompletedSecond c;
-        c.date = date;
-        c.time = {s / 3600, s / 60 % 60, s % 60};
-        c.averaging = 256;
-        c.filledSamples = filledSamples;
-        c.record = &record_;
-        return c;
+        return testing::daySecond(date, s, 256, filledSamples, record_);
     }
 
     void runLive(DailyReportBuilder& builder) {
@@ -94,16 +86,8 @@ protected:
         writer.setSyncEachRecord(false);
         writer.setOutputDirectory(directory.string());
         std::vector<std::string> names;
-        const auto open = [&](const char* date, const char* time, const char* dateText) {
-            recording::DataFileHeaderInfo info;
-            info.fileDate = date;
-            info.fileTime = time;
-            info.dateText = dateText;
-            info.averaging = 256;
-            info.samplingRateText = "1";
-            info.sensitivity = 1.0;
-            info.gainText = "1";
-            writer.OpenNewDataFile(info);
+        const auto open = [&](const char* date, const char* time) {
+            writer.OpenNewDataFile(recording::testing::infoAt(date, time));
             names.push_back(writer.DataFileName());
         };
         const auto append = [&](int s) {
@@ -114,9 +98,9 @@ protected:
             r.tripleCount = 1;
             writer.AppendSecondRecord(r);
         };
-        open("20240629", "235959", "2024 06 29");
+        open("20240629", "235959");
         append(sod(23, 59, 59));
-        open("20240630", "000005", "2024 06 30");
+        open("20240630", "000005");
         for (int s = 0; s < 86400; ++s) {
             if (!missing(s)) append(s);
         }

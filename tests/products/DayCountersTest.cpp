@@ -13,6 +13,7 @@
 #include <thread>
 #include <string>
 
+#include "DaySecond.h"
 #include "acquisition/CompletedSecond.h"
 #include "fakes/RecordingLog.h"
 #include "products/DailyReportBuilder.h"
@@ -20,18 +21,14 @@
 #include "products/DayCountersFile.h"
 #include "recording/DataFileWriter.h"
 #include "recording/UtcCalendar.h"
+#include "support/FileText.h"
 
 namespace zuva::products {
 namespace {
 
 namespace fs = std::filesystem;
 
-std::string readFile(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
+using support::readFile;
 
 class DayCountersRun : public ::testing::Test {
 protected:
@@ -47,13 +44,7 @@ protected:
                 1.0};
     }
     acquisition::CompletedSecond second(acquisition::FrameDate date, int s, std::uint32_t filled = 0) {
-        acquisition::CompletedSecond c;
-        c.date = date;
-        c.time = {s / 3600, s / 60 % 60, s % 60};
-        c.averaging = 4;
-        c.filledSamples = filled;
-        c.record = &record_;
-        return c;
+        return testing::daySecond(date, s, 4, filled, record_);
     }
 
     fs::path dir;
