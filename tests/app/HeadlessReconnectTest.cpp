@@ -29,7 +29,6 @@ namespace {
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 using testing::expectedRecord;
-using testing::headerLength;
 using testing::Journal;
 using testing::JournalSecond;
 using testing::logMessages;

@@ -33,7 +33,6 @@ namespace {
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 using testing::expectedRecord;
-using testing::headerLength;
 using testing::Journal;
 using testing::JournalSecond;
 using testing::messageOf;
@@ -69,11 +68,7 @@ TEST_P(HeadlessRecorder, RecordsEverySecondUntilSigtermAndShutsDownCleanly) {
     ASSERT_FALSE(port.empty()) << sim.errors();
     EXPECT_EQ(port, (dir / "zuva-ports" / "e2e").string());
 
-    const testing::HeadlessRun run = testing::recordHeadlessFor(dir, env, port, c.rateIndex, 11s, c.program);
-    ASSERT_TRUE(run.ranToTheEnd) << readFile(dir / "logger.err");
-    ASSERT_EQ(run.exitCode, 0) << readFile(dir / "logger.err");
-    sim.signal(SIGTERM);
-    EXPECT_EQ(sim.wait(5s), 0);
+    ASSERT_NO_FATAL_FAILURE(testing::recordThenStop(sim, dir, env, c.rateIndex, 11s, c.program));
 
     const Journal journal = readJournal(journalPath);
     ASSERT_GE(journal.received.size(), 3u);
@@ -83,18 +78,13 @@ TEST_P(HeadlessRecorder, RecordsEverySecondUntilSigtermAndShutsDownCleanly) {
     EXPECT_EQ(journal.received.back().second, 0x04);
     const double stoppedAt = journal.received.back().first;
 
-    // Every data file, in name order, and their records.
-    const testing::RecordedFiles recorded = testing::recordedIn(dir / "data", c.rate);
-    const std::vector<fs::path>& files = recorded.files;
-    ASSERT_FALSE(files.empty());
-    ASSERT_EQ(recorded.fault, "");
-    const std::vector<std::vector<std::uint8_t>>& records = recorded.records;
-    ASSERT_GE(records.size(), 7u);
-
-    // The first record's second in the stream; from there every second, byte for byte.
-    const std::size_t firstIndex = testing::journalIndexOf(journal, records.front());
-    ASSERT_LT(firstIndex, journal.seconds.size());
-    ASSERT_LE(firstIndex + records.size(), journal.seconds.size());
+    // Every data file, in name order, and their records; the first record's second in
+    // the stream, and from there every second, byte for byte.
+    testing::RecordsInJournal run;
+    ASSERT_NO_FATAL_FAILURE(testing::alignWithJournal(dir / "data", c.rate, journal, 7, run));
+    const std::vector<fs::path>& files = run.recorded.files;
+    const std::vector<std::vector<std::uint8_t>>& records = run.recorded.records;
+    const std::size_t firstIndex = run.firstIndex;
     for (std::size_t i = 0; i < records.size(); ++i) {
         const JournalSecond& sec = journal.seconds[firstIndex + i];
         ASSERT_TRUE(sec.complete()) << i;

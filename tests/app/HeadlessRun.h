@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "ChildProcess.h"
+#include "SimulatedUnit.h"
 
 namespace zuva::app::testing {
 
@@ -57,6 +58,18 @@ inline HeadlessRun recordHeadlessFor(const std::filesystem::path& dir, const std
     logger.signal(SIGTERM);
     run.exitCode = logger.wait(std::chrono::seconds(10));
     return run;
+}
+
+// A headless recording of `duration` from a simulated unit that runs to the end and
+// ends cleanly on SIGTERM; then the unit is stopped, and ends cleanly too. Call it
+// inside ASSERT_NO_FATAL_FAILURE.
+inline void recordThenStop(SimulatedUnit& sim, const std::filesystem::path& dir, const std::vector<std::string>& env,
+                           int rateIndex, std::chrono::seconds duration, const std::string& program = "zuva-logger") {
+    const HeadlessRun run = recordHeadlessFor(dir, env, sim.port(), rateIndex, duration, program);
+    ASSERT_TRUE(run.ranToTheEnd) << readFile(dir / "logger.err");
+    ASSERT_EQ(run.exitCode, 0) << readFile(dir / "logger.err");
+    sim.signal(SIGTERM);
+    EXPECT_EQ(sim.wait(std::chrono::seconds(5)), 0) << sim.errors();
 }
 
 }  // namespace zuva::app::testing

@@ -32,7 +32,6 @@ namespace {
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 using testing::JournalSecond;
-using testing::readFile;
 
 struct NoisyCase {
     const char* name;
@@ -77,30 +76,19 @@ TEST_P(NoisyLine, EveryGoodFrameIsRecordedAndEveryGapFilledFromItsOwnSecond) {
                                 std::to_string(c.dropEvery), "--junk-every", std::to_string(c.junkEvery),
                                 "--rate-multiplier", multiplier},
                                env);
-    const std::string port = sim.port();
-    ASSERT_FALSE(port.empty()) << sim.errors();
+    ASSERT_FALSE(sim.port().empty()) << sim.errors();
 
-    const testing::HeadlessRun run = testing::recordHeadlessFor(dir, env, port, c.rateIndex, 12s);
-    ASSERT_TRUE(run.ranToTheEnd) << readFile(dir / "logger.err");
-    ASSERT_EQ(run.exitCode, 0) << readFile(dir / "logger.err");
-    sim.signal(SIGTERM);
-    EXPECT_EQ(sim.wait(5s), 0);
+    ASSERT_NO_FATAL_FAILURE(testing::recordThenStop(sim, dir, env, c.rateIndex, 12s));
 
     const testing::Journal journal = testing::readJournal(journalPath);
     ASSERT_GT(journal.badFrames, 0u) << "the line was not noisy";
 
-    const testing::RecordedFiles recorded = testing::recordedIn(dir / "data", c.rate);
-    const std::vector<fs::path>& files = recorded.files;
-    ASSERT_FALSE(files.empty());
-    ASSERT_EQ(recorded.fault, "");
-    const std::vector<std::vector<std::uint8_t>>& records = recorded.records;
-    ASSERT_GE(records.size(), 7u);
-
     // From the first record on, every second of the journal is recorded, in order,
     // with its good frames and its gaps filled from itself.
-    const std::size_t firstIndex = testing::journalIndexOf(journal, records.front());
-    ASSERT_LT(firstIndex, journal.seconds.size());
-    ASSERT_LE(firstIndex + records.size(), journal.seconds.size());
+    testing::RecordsInJournal run;
+    ASSERT_NO_FATAL_FAILURE(testing::alignWithJournal(dir / "data", c.rate, journal, 7, run));
+    const std::vector<std::vector<std::uint8_t>>& records = run.recorded.records;
+    const std::size_t firstIndex = run.firstIndex;
     int runs = 0;
     for (std::size_t i = 0; i < records.size(); ++i) {
         const JournalSecond& sec = journal.seconds[firstIndex + i];

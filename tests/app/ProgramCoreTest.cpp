@@ -103,6 +103,16 @@ protected:
         ASSERT_EQ(::openpty(&master, &slave, nullptr, nullptr, nullptr), 0);
         fs::create_symlink(::ttyname(slave), link);
     }
+    // A recording started (Gain and Start sent), then its port pulled out and the
+    // loss logged. Call it inside ASSERT_NO_FATAL_FAILURE.
+    void startThenUnplug(bool giveRetryTimer = true) {
+        using namespace std::chrono_literals;
+        makeCore("Yes", giveRetryTimer);
+        core->startUp();
+        ASSERT_EQ(received(2), (Bytes{0x04, 0x84}));
+        unplug();
+        ASSERT_TRUE(queue.serveUntil([&] { return logged("ComPort lost: "); }, 3s));
+    }
     bool logged(const std::string& prefix) const {
         for (const auto& m : messages()) {
             if (m.rfind(prefix, 0) == 0) return true;
@@ -180,12 +190,7 @@ TEST_F(ProgramCoreTest, AutomaticStartRunsAtTheStoredRate) {
 
 TEST_F(ProgramCoreTest, ARunWhosePortVanishesReopensItUnderTheSameNameAndGoesOn) {
     using namespace std::chrono_literals;
-    makeCore("Yes");
-    core->startUp();
-    ASSERT_EQ(received(2), (Bytes{0x04, 0x84}));
-
-    unplug();
-    ASSERT_TRUE(queue.serveUntil([&] { return logged("ComPort lost: "); }, 3s));
+    ASSERT_NO_FATAL_FAILURE(startThenUnplug());
     EXPECT_EQ(messages().back(), "ComPort lost: " + link + " (system error 5: Input/output error); reconnecting");
     EXPECT_FALSE(core->port().port().Connected()) << "the vanished device is let go";
     EXPECT_TRUE(core->acquisition().DataMode());
@@ -225,12 +230,7 @@ TEST_F(ProgramCoreTest, ARunWhosePortVanishesReopensItUnderTheSameNameAndGoesOn)
 }
 
 TEST_F(ProgramCoreTest, StopAndShutDownWhileThePortIsAwayNeitherHangNorSend) {
-    using namespace std::chrono_literals;
-    makeCore("Yes");
-    core->startUp();
-    ASSERT_EQ(received(2), (Bytes{0x04, 0x84}));
-    unplug();
-    ASSERT_TRUE(queue.serveUntil([&] { return logged("ComPort lost: "); }, 3s));
+    ASSERT_NO_FATAL_FAILURE(startThenUnplug());
 
     core->run().Button2Click();
     const auto log = messages();
@@ -260,12 +260,7 @@ TEST_F(ProgramCoreTest, StopAndShutDownWhileThePortIsAwayNeitherHangNorSend) {
 
 TEST_F(ProgramCoreTest, WithoutARetryTimerTheLossIsLoggedAndTheRunWaitsForStop) {
     using namespace std::chrono_literals;
-    makeCore("Yes", false);
-    core->startUp();
-    ASSERT_EQ(received(2), (Bytes{0x04, 0x84}));
-
-    unplug();
-    ASSERT_TRUE(queue.serveUntil([&] { return logged("ComPort lost: "); }, 3s));
+    ASSERT_NO_FATAL_FAILURE(startThenUnplug(false));
     replug();
     // Nothing tries the port again: no byte reaches the new line.
     queue.serveUntil([] { return false; }, 300ms);

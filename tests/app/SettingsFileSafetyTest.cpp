@@ -15,6 +15,7 @@
 
 #include "ChildProcess.h"
 #include "TestDirectory.h"
+#include "support/FileText.h"
 
 namespace zuva::app {
 namespace {
@@ -22,10 +23,7 @@ namespace {
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 
-std::string readText(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
+using support::readFile;
 
 class SettingsFileSafety : public ::testing::Test {
 protected:
@@ -41,13 +39,13 @@ protected:
                                      dir.string(), {"XDG_RUNTIME_DIR=" + dir.string()}, (dir / "out").string(),
                                      (dir / "err").string());
         const auto until = std::chrono::steady_clock::now() + 60s;
-        while (readText(dir / "zuva.log").find(line) == std::string::npos && std::chrono::steady_clock::now() < until)
+        while (readFile(dir / "zuva.log").find(line) == std::string::npos && std::chrono::steady_clock::now() < until)
             std::this_thread::sleep_for(20ms);
         // A moment for any connection attempt to show in the log.
         std::this_thread::sleep_for(1500ms);
         logger.signal(SIGTERM);
-        EXPECT_EQ(logger.wait(30s), 0) << readText(dir / "err");
-        return readText(dir / "zuva.log");
+        EXPECT_EQ(logger.wait(30s), 0) << readFile(dir / "err");
+        return readFile(dir / "zuva.log");
     }
 
     testing::TestDirectory folder{"zuva-settings-safety"};

@@ -2,6 +2,8 @@
 // zuva-logger must have made of it, for the end-to-end tests.
 #pragma once
 
+#include <gtest/gtest.h>
+
 #include <algorithm>
 #include <array>
 #include <chrono>
@@ -287,6 +289,28 @@ inline std::size_t journalIndexOf(const Journal& journal, const std::vector<std:
         return s.hour == record[1] && s.minute == record[2] && s.second == record[3];
     });
     return static_cast<std::size_t>(at - journal.seconds.begin());
+}
+
+// A recorded run beside the simulator's journal: the data files and their records,
+// and where the first record's second stands among the journal's seconds.
+struct RecordsInJournal {
+    RecordedFiles recorded;
+    std::size_t firstIndex = 0;
+};
+
+// Fills `out` from the data files of a folder at a rate, asserting that there are
+// files, all whole, with at least `least` records, whose seconds the journal holds
+// from the first one's on. `context` (such as the event log) goes with any failure.
+// Call it inside ASSERT_NO_FATAL_FAILURE.
+inline void alignWithJournal(const std::filesystem::path& folder, int rate, const Journal& journal, std::size_t least,
+                             RecordsInJournal& out, const std::string& context = "") {
+    out.recorded = recordedIn(folder, rate);
+    ASSERT_FALSE(out.recorded.files.empty()) << "nothing recorded in " << folder.string() << "\n" << context;
+    ASSERT_EQ(out.recorded.fault, "") << context;
+    ASSERT_GE(out.recorded.records.size(), least) << context;
+    out.firstIndex = journalIndexOf(journal, out.recorded.records.front());
+    ASSERT_LT(out.firstIndex, journal.seconds.size()) << "the first record's second is not in the journal";
+    ASSERT_LE(out.firstIndex + out.recorded.records.size(), journal.seconds.size());
 }
 
 }  // namespace zuva::app::testing

@@ -63,14 +63,9 @@ TEST_P(StrayFlood, EveryGoodFrameIsRecordedAndTheStrayBytesAreSaidOnceThenSummed
     std::vector<std::string> args{"--name", "flood", "--journal", journalPath.string(), "--burst", "8"};
     args.insert(args.end(), c.faults.begin(), c.faults.end());
     testing::SimulatedUnit sim(dir, args, env);
-    const std::string port = sim.port();
-    ASSERT_FALSE(port.empty()) << sim.errors();
+    ASSERT_FALSE(sim.port().empty()) << sim.errors();
 
-    const testing::HeadlessRun run = testing::recordHeadlessFor(dir, env, port, c.rateIndex, 14s);
-    ASSERT_TRUE(run.ranToTheEnd) << readFile(dir / "logger.err");
-    ASSERT_EQ(run.exitCode, 0) << readFile(dir / "logger.err");
-    sim.signal(SIGTERM);
-    EXPECT_EQ(sim.wait(5s), 0);
+    ASSERT_NO_FATAL_FAILURE(testing::recordThenStop(sim, dir, env, c.rateIndex, 14s));
 
     const testing::Journal journal = testing::readJournal(journalPath);
     if (c.strays) {
@@ -80,19 +75,14 @@ TEST_P(StrayFlood, EveryGoodFrameIsRecordedAndTheStrayBytesAreSaidOnceThenSummed
         ASSERT_GT(journal.impossibleFrames, 0u) << "no impossible frame was sent";
     }
 
-    const testing::RecordedFiles recorded = testing::recordedIn(dir / "data", c.rate);
-    const std::vector<fs::path>& files = recorded.files;
-    ASSERT_FALSE(files.empty()) << "nothing recorded; log:\n" << readFile(dir / "zuva.log");
-    ASSERT_EQ(recorded.fault, "");
-    const std::vector<std::vector<std::uint8_t>>& records = recorded.records;
     // 14 s of running: the start-up, two seconds of warm-up and the shut-down aside.
-    ASSERT_GE(records.size(), 8u) << readFile(dir / "zuva.log");
-
     // From the first record on every second of the journal is recorded, in order,
     // with every frame that came whole at its place.
-    const std::size_t firstIndex = testing::journalIndexOf(journal, records.front());
-    ASSERT_LT(firstIndex, journal.seconds.size());
-    ASSERT_LE(firstIndex + records.size(), journal.seconds.size());
+    testing::RecordsInJournal run;
+    ASSERT_NO_FATAL_FAILURE(
+        testing::alignWithJournal(dir / "data", c.rate, journal, 8, run, "log:\n" + readFile(dir / "zuva.log")));
+    const std::vector<std::vector<std::uint8_t>>& records = run.recorded.records;
+    const std::size_t firstIndex = run.firstIndex;
     int runs = 0;  // runs of positions the line itself lost (the pseudo-terminal's queue)
     for (std::size_t i = 0; i < records.size(); ++i) {
         const JournalSecond& sec = journal.seconds[firstIndex + i];

@@ -14,6 +14,7 @@
 
 #include "ChildProcess.h"
 #include "TestDirectory.h"
+#include "support/FileText.h"
 #include "bench/GeneratedDataFile.h"
 
 namespace zuva::app {
@@ -22,12 +23,7 @@ namespace {
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 
-std::string readText(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
+using support::readFile;
 
 recording::DataFileHeaderInfo dayHeader() {
     recording::DataFileHeaderInfo info;
@@ -62,9 +58,9 @@ TEST(WindowSignalTest, SigtermDuringALargeLoadEndsTheProgramPromptlyWithItsShutD
                                  (dir.path() / "out.txt").string(), (dir.path() / "err.txt").string());
     const fs::path log = dir.path() / "zuva.log";
     const auto started = std::chrono::steady_clock::now();
-    while (readText(log).find("Loading file: ") == std::string::npos) {
-        ASSERT_TRUE(logger.running()) << readText(dir.path() / "err.txt");
-        ASSERT_LT(std::chrono::steady_clock::now() - started, 60s) << readText(log);
+    while (readFile(log).find("Loading file: ") == std::string::npos) {
+        ASSERT_TRUE(logger.running()) << readFile(dir.path() / "err.txt");
+        ASSERT_LT(std::chrono::steady_clock::now() - started, 60s) << readFile(log);
         std::this_thread::sleep_for(20ms);
     }
     // Well into the first file, far from the end of the third.
@@ -74,12 +70,12 @@ TEST(WindowSignalTest, SigtermDuringALargeLoadEndsTheProgramPromptlyWithItsShutD
     const auto signalled = std::chrono::steady_clock::now();
     const int status = logger.wait(30s);
     const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - signalled).count();
-    EXPECT_EQ(status, 0) << readText(dir.path() / "err.txt");
+    EXPECT_EQ(status, 0) << readFile(dir.path() / "err.txt");
     std::printf("SIGTERM to exit during the load: %.2f s\n", seconds);
     // Within a second of the signal on a quiet machine (the shut-down itself pauses
     // 2 x 200 ms); the bound leaves room for a busy one, far below a whole load.
     EXPECT_LT(seconds, 5.0);
-    const std::string text = readText(log);
+    const std::string text = readFile(log);
     EXPECT_EQ(text.substr(text.size() - std::string("Exit program\r\n").size()), "Exit program\r\n") << text;
 }
 
