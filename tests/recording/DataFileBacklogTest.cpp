@@ -13,6 +13,7 @@
 #include <unistd.h>
 
 #include "TestFiles.h"
+#include "support/FileSizeLimit.h"
 #include "fakes/FailingFileSystem.h"
 #include "fakes/RecordingLog.h"
 #include "recording/DataFileHeaderComposer.h"
@@ -60,6 +61,23 @@ std::string recordsFrom(int first, int last, std::uint16_t triples = 1) {
 
 std::string failingLine(const std::string& name, const std::string& message) {
     return "Error: data file " + name + " not written: " + message + "; seconds wait in memory";
+}
+
+// Two files of a rotation while the first one's writes fail: seconds 0 to 2 belong in
+// the first, 3 and 4 in the second. Once the fault is mended, second 5 brings them all
+// in: each file holds its own seconds, and the log names the fault (`message`) once
+// and then the `late` seconds written late.
+void expectSecondFiveBringsBothFilesIn(DataFileWriter& writer, const fakes::RecordingLog& log,
+                                       const DataFileHeaderInfo& first, const std::string& firstName,
+                                       const DataFileHeaderInfo& second, const std::string& secondName,
+                                       const std::string& message, int late) {
+    writer.AppendSecondRecord(recordAt(5));
+    EXPECT_EQ(readFile(firstName), headerOf(first) + recordsFrom(0, 2));
+    EXPECT_EQ(readFile(secondName), headerOf(second) + recordsFrom(3, 5));
+    EXPECT_EQ(log.lines, (std::vector<std::string>{"Start= " + firstName, failingLine(firstName, message),
+                                                  "Start= " + secondName,
+                                                  "Data file written again: " + std::to_string(late) +
+                                                      " seconds written late"}));
 }
 
 class DataFileBacklogTest : public ::testing::Test {
@@ -191,13 +209,8 @@ TEST_F(DataFileBacklogTest, SecondsGoToTheFileOfTheirPeriodWhenRotationMovedOn) 
     EXPECT_FALSE(std::filesystem::exists(secondName));
 
     files.heal();
-    writer.AppendSecondRecord(recordAt(5));
-    EXPECT_EQ(readFile(firstName), headerOf(first) + recordsFrom(0, 2));
-    EXPECT_EQ(readFile(secondName), headerOf(second) + recordsFrom(3, 5));
-    EXPECT_EQ(log.lines, (std::vector<std::string>{"Start= " + firstName,
-                                                  failingLine(firstName, "No space left on device (I/O error 28)"),
-                                                  "Start= " + secondName,
-                                                  "Data file written again: 4 seconds written late"}));
+    expectSecondFiveBringsBothFilesIn(writer, log, first, firstName, second, secondName,
+                                      "No space left on device (I/O error 28)", 4);
 }
 
 // Catching up takes a bounded number of records per second handed over, so that a
@@ -348,13 +361,8 @@ TEST(DataFileDirectoryTest, NewFileElsewhereIsWrittenWhileTheOldOneWaits) {
     EXPECT_FALSE(std::filesystem::exists(out));
 
     std::filesystem::rename(dir.file("unmounted"), out);
-    writer.AppendSecondRecord(recordAt(5));
-    EXPECT_EQ(readFile(firstName), headerOf(first) + recordsFrom(0, 2));
-    EXPECT_EQ(readFile(secondName), headerOf(second) + recordsFrom(3, 5));
-    EXPECT_EQ(log.lines, (std::vector<std::string>{"Start= " + firstName,
-                                                  failingLine(firstName, "No such file or directory (I/O error 2)"),
-                                                  "Start= " + secondName,
-                                                  "Data file written again: 2 seconds written late"}));
+    expectSecondFiveBringsBothFilesIn(writer, log, first, firstName, second, secondName,
+                                      "No such file or directory (I/O error 2)", 2);
 }
 
 // The current file made read-only by chmod. Permission bits do not stop root, so
@@ -390,28 +398,19 @@ TEST(DataFileDirectoryTest, FileThatMayNotGrowMakesTheSecondsWait) {
     const DataFileHeaderInfo info = infoAt("20090819", "134500");
     writer.OpenNewDataFile(info);
     const std::string name = writer.DataFileName();
-    const pid_t child = fork();
-    ASSERT_GE(child, 0);
-    if (child == 0) {
-        std::signal(SIGXFSZ, SIG_IGN);
-        rlimit limit{static_cast<rlim_t>(headerOf(info).size()), RLIM_INFINITY};
-        setrlimit(RLIMIT_FSIZE, &limit);
+    const int status = support::exitStatusUnderFileSizeLimit(headerOf(info).size(), [&] {
         writer.AppendSecondRecord(recordAt(0));
         writer.AppendSecondRecord(recordAt(1));
         const bool waited = writer.backlogSeconds() == 2 && readFile(name) == headerOf(info);
-        limit.rlim_cur = RLIM_INFINITY;
-        setrlimit(RLIMIT_FSIZE, &limit);
+        support::liftFileSizeLimit();
         writer.AppendSecondRecord(recordAt(2));
         const bool landed = writer.backlogSeconds() == 0 && readFile(name) == headerOf(info) + recordsFrom(0, 2);
         const bool logged = log.lines == std::vector<std::string>{"Start= " + name,
                                                                   failingLine(name, "File too large (I/O error 27)"),
                                                                   "Data file written again: 2 seconds written late"};
-        _exit((waited ? 0 : 1) | (landed ? 0 : 2) | (logged ? 0 : 4));
-    }
-    int status = 0;
-    waitpid(child, &status, 0);
-    ASSERT_TRUE(WIFEXITED(status));
-    EXPECT_EQ(WEXITSTATUS(status), 0) << "1: did not wait, 2: did not land, 4: log lines differ";
+        return (waited ? 0 : 1) | (landed ? 0 : 2) | (logged ? 0 : 4);
+    });
+    EXPECT_EQ(status, 0) << "1: did not wait, 2: did not land, 4: log lines differ";
     EXPECT_EQ(readFile(name), headerOf(info) + recordsFrom(0, 2));
 }
 

@@ -11,6 +11,7 @@
 #include <unistd.h>
 
 #include "TestFiles.h"
+#include "support/FileSizeLimit.h"
 #include "fakes/RecordingLog.h"
 #include "recording/DataFileHeaderComposer.h"
 #include "recording/PosixFileSystem.h"
@@ -220,23 +221,15 @@ TEST_F(DataFileWriterTest, PartlyWrittenRecordIsTakenBack) {
     writer.OpenNewDataFile(infoAt("20090819", "134501"));
     writer.AppendSecondRecord(exampleRecord());
     const std::string before = readFile(writer.DataFileName());
-    const pid_t child = fork();
-    ASSERT_GE(child, 0);
-    if (child == 0) {
-        std::signal(SIGXFSZ, SIG_IGN);
-        rlimit limit{static_cast<rlim_t>(before.size() + 10), RLIM_INFINITY};
-        setrlimit(RLIMIT_FSIZE, &limit);
+    const int status = support::exitStatusUnderFileSizeLimit(before.size() + 10, [&] {
         try {
             writer.AppendSecondRecord(exampleRecord());
         } catch (...) {
-            _exit(3);
+            return 3;
         }
-        _exit(writer.backlogSeconds() == 1 && readFile(writer.DataFileName()) == before ? 0 : 1);
-    }
-    int status = 0;
-    waitpid(child, &status, 0);
-    ASSERT_TRUE(WIFEXITED(status));
-    EXPECT_EQ(WEXITSTATUS(status), 0);
+        return writer.backlogSeconds() == 1 && readFile(writer.DataFileName()) == before ? 0 : 1;
+    });
+    EXPECT_EQ(status, 0);
     EXPECT_EQ(readFile(writer.DataFileName()), before);
 }
 

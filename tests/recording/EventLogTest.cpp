@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "TestFiles.h"
+#include "support/FileSizeLimit.h"
 #include "fakes/FakeClock.h"
 
 namespace zuva::recording {
@@ -175,19 +176,11 @@ TEST_F(EventLogTest, LineCutShortIsTakenBackSoTheFileHoldsWholeLinesOnly) {
     EventLog log(clock, dayMonthYear);
     log.addlogfile("Program is starting up.");
     const std::string before = readFile(dir_ / EventLog::kFileName);
-    const pid_t child = fork();
-    ASSERT_GE(child, 0);
-    if (child == 0) {
-        std::signal(SIGXFSZ, SIG_IGN);
-        rlimit limit{static_cast<rlim_t>(before.size() + 10), RLIM_INFINITY};
-        setrlimit(RLIMIT_FSIZE, &limit);
+    const int status = support::exitStatusUnderFileSizeLimit(before.size() + 10, [&] {
         log.addlogfile("Start= /data/20090819134501.zuv");
-        _exit(log.fileWriteFailing() ? 0 : 1);
-    }
-    int status = 0;
-    waitpid(child, &status, 0);
-    ASSERT_TRUE(WIFEXITED(status));
-    EXPECT_EQ(WEXITSTATUS(status), 0);
+        return log.fileWriteFailing() ? 0 : 1;
+    });
+    EXPECT_EQ(status, 0);
     EXPECT_EQ(readFile(dir_ / EventLog::kFileName), before);
     log.addlogfile("Exit program");
     EXPECT_EQ(readFile(dir_ / EventLog::kFileName), before + "19.08.2009 13:45:01: Exit program\r\n");

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cstddef>
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -26,6 +27,16 @@ struct SensitivityReadCase {
     double value;
 };
 
+// Each stored text taken by `take` gives the field text and the value of its case.
+template <std::size_t N, typename Take>
+void expectEachTaken(const SensitivityReadCase (&cases)[N], Take take) {
+    for (const auto& c : cases) {
+        const auto taken = take(c.stored);
+        EXPECT_EQ(taken.fieldText, c.fieldText) << c.stored;
+        EXPECT_EQ(taken.value, c.value) << c.stored;
+    }
+}
+
 TEST(SensitivitySetting, ReadingTurnsTheFirstCommaIntoAFullStop) {
     const SensitivityReadCase cases[] = {
         {"2,393E-5", "2.393E-5", 2.393e-5},  // the default
@@ -39,11 +50,7 @@ TEST(SensitivitySetting, ReadingTurnsTheFirstCommaIntoAFullStop) {
         {",", "1", 1.0},
         {"1e999", "1", 1.0},
     };
-    for (const auto& c : cases) {
-        const auto taken = SensitivitySetting::read(c.stored);
-        EXPECT_EQ(taken.fieldText, c.fieldText) << c.stored;
-        EXPECT_EQ(taken.value, c.value) << c.stored;
-    }
+    expectEachTaken(cases, [](const char* stored) { return SensitivitySetting::read(stored); });
 }
 
 TEST(SensitivitySetting, TakeOverKeepsAValidFieldAndNeverConvertsCommas) {
@@ -54,11 +61,7 @@ TEST(SensitivitySetting, TakeOverKeepsAValidFieldAndNeverConvertsCommas) {
         {"", "1", 1.0},
         {"0.5 nT", "1", 1.0},
     };
-    for (const auto& c : cases) {
-        const auto taken = SensitivitySetting::takeOver(c.stored);
-        EXPECT_EQ(taken.fieldText, c.fieldText) << c.stored;
-        EXPECT_EQ(taken.value, c.value) << c.stored;
-    }
+    expectEachTaken(cases, [](const char* stored) { return SensitivitySetting::takeOver(stored); });
 }
 
 TEST(SensitivitySetting, WritesWithTheLocalesSeparatorAndReadsBack) {

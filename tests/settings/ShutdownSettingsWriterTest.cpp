@@ -25,13 +25,8 @@ std::vector<std::string> keysOf(const std::vector<ShutdownSettingsWriter::Failur
 TEST(ShutdownSettingsWriter, FirstRunWritesTheSixKeysInOrder) {
     TempDir dir;
     SettingsFile file(dir.file("zuva.ini"));
-    ShutdownSettings s;
-    s.sensitivity = 2.393e-5;
-    s.samplingRateIndex = 6;
-    s.outputDirectory = "/home/op/data";
-    s.comPort = "COM99";
-    s.gainIndex = 0;
-    s.autostart = false;
+    const ShutdownSettings s{.sensitivity = 2.393e-5, .samplingRateIndex = 6, .outputDirectory = "/home/op/data",
+                              .comPort = "COM99", .gainIndex = 0, .autostart = false};
     EXPECT_TRUE(ShutdownSettingsWriter(file, ',').write(s).empty());
     EXPECT_EQ(readFile(file.path()),
               "[Config]\n"
@@ -50,13 +45,8 @@ TEST(ShutdownSettingsWriter, RewritesExistingKeysInPlace) {
         "sensitivity=1\r\nSamplingRate=2\r\nOutputDirectory=/old\r\n";
     writeFile(dir.file("zuva.ini"), before);
     SettingsFile file(dir.file("zuva.ini"));
-    ShutdownSettings s;
-    s.sensitivity = 0.5;
-    s.samplingRateIndex = 8;
-    s.outputDirectory = "/new dir";
-    s.comPort = "/dev/ttyUSB0";
-    s.gainIndex = std::nullopt;
-    s.autostart = true;
+    const ShutdownSettings s{.sensitivity = 0.5, .samplingRateIndex = 8, .outputDirectory = "/new dir",
+                              .comPort = "/dev/ttyUSB0", .gainIndex = std::nullopt, .autostart = true};
     EXPECT_TRUE(ShutdownSettingsWriter(file, '.').write(s).empty());
     EXPECT_EQ(readFile(file.path()),
               "[TForm1]\r\nVisible=1\r\n\r\n[Config]\r\nStart=Yes\r\n; port\r\nComPort=/dev/ttyUSB0\r\nGain=-1\r\n"
@@ -102,13 +92,8 @@ TEST(ShutdownSettingsWriter, LeavesTheStationSectionAsItIs) {
         "DataType=Provisional\r\nIagaOutput=Yes\r\n";
     testing::writeFile(dir.file("zuva.ini"), station + "\r\n[Config]\r\nGain=1\r\n");
     SettingsFile file(dir.file("zuva.ini"));
-    ShutdownSettings s;
-    s.sensitivity = 1;
-    s.samplingRateIndex = 0;
-    s.outputDirectory = "/d";
-    s.comPort = "COM99";
-    s.gainIndex = 2;
-    s.autostart = false;
+    const ShutdownSettings s{.sensitivity = 1, .samplingRateIndex = 0, .outputDirectory = "/d",
+                              .comPort = "COM99", .gainIndex = 2, .autostart = false};
     EXPECT_TRUE(ShutdownSettingsWriter(file, '.').write(s).empty());
     const std::string after = testing::readFile(file.path());
     EXPECT_EQ(after.substr(0, station.size()), station);
