@@ -25,7 +25,7 @@ int FailingFileSystem::failure(Call call) {
 int FailingFileSystem::openFile(const std::string& path, int flags, unsigned mode, int& fd) {
     fd = -1;
     if (const int error = failure(Call::Open)) return error;
-    return real_.openFile(path, flags, mode, fd);
+    return PassThroughFileSystem::openFile(path, flags, mode, fd);
 }
 
 int FailingFileSystem::writeSome(int fd, const void* data, std::size_t size, std::size_t& written) {
@@ -34,20 +34,20 @@ int FailingFileSystem::writeSome(int fd, const void* data, std::size_t size, std
         ++calls_[index(Call::Write)];
         const std::size_t take = std::min(size, *cut_);
         cut_.reset();
-        return real_.writeSome(fd, data, take, written);
+        return PassThroughFileSystem::writeSome(fd, data, take, written);
     }
     if (const int error = failure(Call::Write)) return error;
-    return real_.writeSome(fd, data, size, written);
+    return PassThroughFileSystem::writeSome(fd, data, size, written);
 }
 
 int FailingFileSystem::syncData(int fd) {
     if (const int error = failure(Call::Sync)) return error;
-    return real_.syncData(fd);
+    return PassThroughFileSystem::syncData(fd);
 }
 
 int FailingFileSystem::syncDirectory(const std::string& path) {
     if (const int error = failure(Call::DirectorySync)) return error;
-    return real_.syncDirectory(path);
+    return PassThroughFileSystem::syncDirectory(path);
 }
 
 }  // namespace zuva::fakes

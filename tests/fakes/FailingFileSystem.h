@@ -4,8 +4,7 @@
 #include <cstddef>
 #include <optional>
 
-#include "recording/FileSystem.h"
-#include "recording/PosixFileSystem.h"
+#include "fakes/PassThroughFileSystem.h"
 
 namespace zuva::fakes {
 
@@ -13,7 +12,7 @@ namespace zuva::fakes {
 // fail with a chosen errno (ENOSPC, EIO, ...) without reaching the disk, and a
 // write can be cut short as on a disk that fills up in the middle of a record.
 // Every call is counted.
-class FailingFileSystem final : public recording::FileSystem {
+class FailingFileSystem final : public PassThroughFileSystem {
 public:
     enum class Call { Open, Write, Sync, DirectorySync };
 
@@ -29,12 +28,6 @@ public:
     int openFile(const std::string& path, int flags, unsigned mode, int& fd) override;
     int writeSome(int fd, const void* data, std::size_t size, std::size_t& written) override;
     int syncData(int fd) override;
-    int fileSize(int fd, std::uint64_t& size) override { return real_.fileSize(fd, size); }
-    int truncateFile(int fd, std::uint64_t length) override { return real_.truncateFile(fd, length); }
-    int closeFile(int fd) override { return real_.closeFile(fd); }
-    int removeFile(const std::string& path) override { return real_.removeFile(path); }
-    int linkOpenFile(int fd, const std::string& path) override { return real_.linkOpenFile(fd, path); }
-    bool exists(const std::string& path) override { return real_.exists(path); }
     int syncDirectory(const std::string& path) override;
 
 private:
@@ -43,7 +36,6 @@ private:
     // Counts the call; returns the errno it is to fail with, or 0.
     int failure(Call call);
 
-    recording::PosixFileSystem real_;
     std::array<int, kCalls> calls_{};
     std::array<int, kCalls> failuresLeft_{};
     std::array<int, kCalls> errors_{};

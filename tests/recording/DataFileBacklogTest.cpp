@@ -299,13 +299,18 @@ TEST_F(DataFileBacklogTest, EveryRecordIsFlushedUnlessSwitchedOff) {
     EXPECT_EQ(files.calls(Call::DirectorySync), 1);
 }
 
+// A writer on the real disk, its folder taken away, made read-only or full.
+class DataFileDirectoryTest : public ::testing::Test {
+protected:
+    TempDir dir;
+    fakes::RecordingLog log;
+    DataFileWriter writer{log};
+};
+
 // The real output directory removed and put back: no directory is made by the
 // writer, the seconds wait, and the file is created again with its header and every
 // waiting second once the directory is back.
-TEST(DataFileDirectoryTest, RemovedDirectoryIsWaitedForAndTheFileCreatedAgain) {
-    TempDir dir;
-    fakes::RecordingLog log;
-    DataFileWriter writer(log);
+TEST_F(DataFileDirectoryTest, RemovedDirectoryIsWaitedForAndTheFileCreatedAgain) {
     const std::string out = dir.file("out");
     std::filesystem::create_directory(out);
     writer.setOutputDirectory(out);
@@ -332,10 +337,7 @@ TEST(DataFileDirectoryTest, RemovedDirectoryIsWaitedForAndTheFileCreatedAgain) {
 // The drive of the current file is gone and the next period goes to another
 // directory: the new file is written at once while the old one waits for its
 // drive, and each gets its own seconds.
-TEST(DataFileDirectoryTest, NewFileElsewhereIsWrittenWhileTheOldOneWaits) {
-    TempDir dir;
-    fakes::RecordingLog log;
-    DataFileWriter writer(log);
+TEST_F(DataFileDirectoryTest, NewFileElsewhereIsWrittenWhileTheOldOneWaits) {
     const std::string out = dir.file("out");
     const std::string other = dir.file("other");
     std::filesystem::create_directory(out);
@@ -367,11 +369,8 @@ TEST(DataFileDirectoryTest, NewFileElsewhereIsWrittenWhileTheOldOneWaits) {
 
 // The current file made read-only by chmod. Permission bits do not stop root, so
 // there the case is left to the injected EACCES above.
-TEST(DataFileDirectoryTest, ReadOnlyFileMakesTheSecondsWaitUntilItIsWritable) {
+TEST_F(DataFileDirectoryTest, ReadOnlyFileMakesTheSecondsWaitUntilItIsWritable) {
     if (::geteuid() == 0) GTEST_SKIP() << "running as root: chmod 0444 does not stop root's writes";
-    TempDir dir;
-    fakes::RecordingLog log;
-    DataFileWriter writer(log);
     writer.setOutputDirectory(dir.path());
     const DataFileHeaderInfo info = infoAt("20090819", "134500");
     writer.OpenNewDataFile(info);
@@ -390,10 +389,7 @@ TEST(DataFileDirectoryTest, ReadOnlyFileMakesTheSecondsWaitUntilItIsWritable) {
 
 // A file that may not grow any more (the process's file size limit, which holds for
 // root as well) lets no record in; raised again, the waiting records follow.
-TEST(DataFileDirectoryTest, FileThatMayNotGrowMakesTheSecondsWait) {
-    TempDir dir;
-    fakes::RecordingLog log;
-    DataFileWriter writer(log);
+TEST_F(DataFileDirectoryTest, FileThatMayNotGrowMakesTheSecondsWait) {
     writer.setOutputDirectory(dir.path());
     const DataFileHeaderInfo info = infoAt("20090819", "134500");
     writer.OpenNewDataFile(info);

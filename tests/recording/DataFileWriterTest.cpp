@@ -14,7 +14,7 @@
 #include "support/FileSizeLimit.h"
 #include "fakes/RecordingLog.h"
 #include "recording/DataFileHeaderComposer.h"
-#include "recording/PosixFileSystem.h"
+#include "fakes/PassThroughFileSystem.h"
 
 namespace zuva::recording {
 namespace {
@@ -235,32 +235,23 @@ TEST_F(DataFileWriterTest, PartlyWrittenRecordIsTakenBack) {
 
 // The real file system, watching when the data file's name appears; with
 // `noUnnamedFiles` it answers O_TMPFILE as FAT or a network share does.
-class WatchingFileSystem final : public FileSystem {
+class WatchingFileSystem final : public fakes::PassThroughFileSystem {
 public:
     WatchingFileSystem(std::string watched, bool noUnnamedFiles)
         : watched_(std::move(watched)), noUnnamedFiles_(noUnnamedFiles) {}
 
     int openFile(const std::string& path, int flags, unsigned mode, int& fd) override {
         if (noUnnamedFiles_ && (flags & O_TMPFILE) == O_TMPFILE) return EOPNOTSUPP;
-        return real_.openFile(path, flags, mode, fd);
+        return PassThroughFileSystem::openFile(path, flags, mode, fd);
     }
     int writeSome(int fd, const void* data, std::size_t size, std::size_t& written) override {
         if (writes_++ == 0) nameSeenAtHeaderWrite_ = std::filesystem::exists(watched_);
-        return real_.writeSome(fd, data, size, written);
+        return PassThroughFileSystem::writeSome(fd, data, size, written);
     }
-    int syncData(int fd) override { return real_.syncData(fd); }
-    int fileSize(int fd, std::uint64_t& size) override { return real_.fileSize(fd, size); }
-    int truncateFile(int fd, std::uint64_t length) override { return real_.truncateFile(fd, length); }
-    int closeFile(int fd) override { return real_.closeFile(fd); }
-    int removeFile(const std::string& path) override { return real_.removeFile(path); }
-    int linkOpenFile(int fd, const std::string& path) override { return real_.linkOpenFile(fd, path); }
-    bool exists(const std::string& path) override { return real_.exists(path); }
-    int syncDirectory(const std::string& path) override { return real_.syncDirectory(path); }
 
     bool nameSeenAtHeaderWrite() const { return nameSeenAtHeaderWrite_; }
 
 private:
-    PosixFileSystem real_;
     std::string watched_;
     bool noUnnamedFiles_;
     int writes_ = 0;
