@@ -13,6 +13,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <filesystem>
+#include <limits>
 #include <stdexcept>
 #include <string>
 #include <thread>
@@ -116,16 +117,7 @@ public:
     }
     // Everything that arrives within the time.
     std::vector<std::uint8_t> collect(std::chrono::milliseconds time) const {
-        std::vector<std::uint8_t> bytes;
-        const auto deadline = std::chrono::steady_clock::now() + time;
-        while (std::chrono::steady_clock::now() < deadline) {
-            pollfd p{fd_, POLLIN, 0};
-            poll(&p, 1, 5);
-            std::uint8_t buffer[4096];
-            const ssize_t n = ::read(fd_, buffer, sizeof buffer);
-            if (n > 0) bytes.insert(bytes.end(), buffer, buffer + n);
-        }
-        return bytes;
+        return collectAtLeast(std::numeric_limits<std::size_t>::max(), time);
     }
     // Reads until at least `want` bytes have come or the limit has passed.
     std::vector<std::uint8_t> collectAtLeast(std::size_t want, std::chrono::milliseconds limit) const {
