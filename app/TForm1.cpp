@@ -569,6 +569,7 @@ bool TForm1::openDataFiles(const QStringList& names) {
     for (int i = 0; i < display::LiveCharts::kCharts; ++i) charts_->chart(i)->hide();
     viewer_->setVisible(isOn());
     ProgressBar1->setValue(0);
+    viewer_->reserve(static_cast<std::size_t>(display::viewer::ViewerLoader::expectedSamples(opened.files)));
     loader_->start(opened.files);
     return true;
 }

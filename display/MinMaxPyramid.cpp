@@ -1,6 +1,7 @@
 #include "display/MinMaxPyramid.h"
 
 #include <algorithm>
+#include <cstring>
 #include <limits>
 
 namespace zuva::display {
@@ -15,6 +16,28 @@ void merge(MinMaxPyramid::Range& into, const MinMaxPyramid::Range& r) {
     into.max = std::max(into.max, r.max);
 }
 
+static_assert(MinMaxPyramid::kBaseBlock % 4 == 0 && MinMaxPyramid::kChunkSize % MinMaxPyramid::kBaseBlock == 0);
+
+// The smallest and largest of one whole level-0 block, four lanes at a time (the
+// compiler's vector operations), with the comparisons of scanSamples.
+MinMaxPyramid::Range blockMinMax(const float* v) {
+    using Lanes = float __attribute__((vector_size(16)));
+    Lanes lo = {kEmpty.min, kEmpty.min, kEmpty.min, kEmpty.min};
+    Lanes hi = {kEmpty.max, kEmpty.max, kEmpty.max, kEmpty.max};
+    for (std::size_t i = 0; i < MinMaxPyramid::kBaseBlock; i += 4) {
+        Lanes a;
+        std::memcpy(&a, v + i, sizeof a);
+        lo = a < lo ? a : lo;
+        hi = hi < a ? a : hi;
+    }
+    MinMaxPyramid::Range r = kEmpty;
+    for (int l = 0; l < 4; ++l) {
+        r.min = lo[l] < r.min ? lo[l] : r.min;
+        r.max = r.max < hi[l] ? hi[l] : r.max;
+    }
+    return r;
+}
+
 std::size_t roundUp(std::size_t v, std::size_t m) { return (v + m - 1) / m * m; }
 std::size_t roundDown(std::size_t v, std::size_t m) { return v / m * m; }
 
@@ -26,6 +49,23 @@ void MinMaxPyramid::clear() {
     levels_.clear();
     levels_.shrink_to_fit();
     size_ = 0;
+    reserved_ = 0;
+}
+
+void MinMaxPyramid::reserve(std::size_t n) {
+    reserved_ = std::max(reserved_, n);
+    chunks_.reserve((n + kChunkSize - 1) >> kChunkBits);
+}
+
+void MinMaxPyramid::growLevel(std::size_t k, std::size_t count) {
+    auto& level = levels_[k];
+    if (count > level.capacity()) {
+        // The blocks of level k that the reserved samples need, when more than asked.
+        std::size_t blocks = (reserved_ + kBaseBlock - 1) / kBaseBlock;
+        for (std::size_t i = 0; i < k; ++i) blocks = (blocks + kFanout - 1) / kFanout;
+        level.reserve(std::max(count, blocks));
+    }
+    level.resize(count);
 }
 
 void MinMaxPyramid::append(const float* values, std::size_t n) {
@@ -51,9 +91,17 @@ void MinMaxPyramid::rebuildFrom(std::size_t firstNewSample) {
     std::size_t count = roundUp(size_, kBaseBlock) / kBaseBlock;
     if (levels_.empty()) levels_.emplace_back();
     {
+        growLevel(0, count);
         auto& level = levels_[0];
-        level.resize(count);
-        for (std::size_t j = from; j < count; ++j) {
+        // Whole blocks straight from their chunk (a chunk holds whole blocks); the
+        // last, partial one through scanSamples.
+        const std::size_t whole = size_ / kBaseBlock;
+        for (std::size_t j = from; j < std::min(whole, count); ++j) {
+            const std::size_t first = j * kBaseBlock;
+            const float* v = chunks_[first >> kChunkBits].get() + (first & (kChunkSize - 1));
+            level[j] = blockMinMax(v);
+        }
+        for (std::size_t j = std::max(from, whole); j < count; ++j) {
             level[j] = scanSamples(j * kBaseBlock, std::min(size_, (j + 1) * kBaseBlock));
         }
     }
@@ -65,8 +113,8 @@ void MinMaxPyramid::rebuildFrom(std::size_t firstNewSample) {
         const auto& below = levels_[k - 1];
         from = fresh ? 0 : from / kFanout;
         count = roundUp(below.size(), kFanout) / kFanout;
+        growLevel(k, count);
         auto& level = levels_[k];
-        level.resize(count);
         for (std::size_t j = from; j < count; ++j) {
             Range r = kEmpty;
             const std::size_t end = std::min(below.size(), (j + 1) * kFanout);

@@ -24,6 +24,8 @@ public:
     };
 
     void append(const float* values, std::size_t n);
+    // Room for n samples in all, so appending them grows no index or level.
+    void reserve(std::size_t n);
     void clear();
 
     std::size_t size() const { return size_; }
@@ -38,9 +40,11 @@ public:
 private:
     Range scanSamples(std::size_t begin, std::size_t end) const;
     void rebuildFrom(std::size_t firstNewSample);
+    void growLevel(std::size_t k, std::size_t count);
 
     std::vector<std::unique_ptr<float[]>> chunks_;
     std::size_t size_ = 0;
+    std::size_t reserved_ = 0;
     // levels_[k][j] covers samples j*16*8^k .. (j+1)*16*8^k - 1 (the last one may be partial).
     std::vector<std::vector<Range>> levels_;
 };
