@@ -1,6 +1,9 @@
 #include "display/MinMaxPyramid.h"
 
+#include <sys/mman.h>
+
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
 #include <limits>
 
@@ -38,6 +41,12 @@ MinMaxPyramid::Range blockMinMax(const float* v) {
     return r;
 }
 
+// The size of a huge page on x86-64 and arm64 (4 KiB base pages), and the largest
+// slab taken at once (some 30 days at 256 Hz per component); beyond it the chunks
+// come one by one.
+constexpr std::size_t kHugePage = std::size_t{2} << 20;
+constexpr std::size_t kLargestSlab = std::size_t{4} << 30;
+
 std::size_t roundUp(std::size_t v, std::size_t m) { return (v + m - 1) / m * m; }
 std::size_t roundDown(std::size_t v, std::size_t m) { return v / m * m; }
 
@@ -46,6 +55,10 @@ std::size_t roundDown(std::size_t v, std::size_t m) { return v / m * m; }
 void MinMaxPyramid::clear() {
     chunks_.clear();
     chunks_.shrink_to_fit();
+    ownChunks_.clear();
+    ownChunks_.shrink_to_fit();
+    slab_.reset();
+    slabChunks_ = 0;
     levels_.clear();
     levels_.shrink_to_fit();
     size_ = 0;
@@ -54,8 +67,20 @@ void MinMaxPyramid::clear() {
 
 void MinMaxPyramid::reserve(std::size_t n) {
     reserved_ = std::max(reserved_, n);
-    chunks_.reserve((n + kChunkSize - 1) >> kChunkBits);
+    const std::size_t chunks = (n + kChunkSize - 1) >> kChunkBits;
+    chunks_.reserve(chunks);
+    if (size_ != 0 || slab_ || chunks < 2) return;
+    if (chunks > kLargestSlab / (kChunkSize * sizeof(float))) return;  // chunk by chunk, as without a reserve
+    const std::size_t bytes = roundUp(chunks * kChunkSize * sizeof(float), kHugePage);
+    void* slab = std::aligned_alloc(kHugePage, bytes);
+    if (slab == nullptr) return;
+    // Advice only: without huge pages the slab is ordinary memory.
+    ::madvise(slab, bytes, MADV_HUGEPAGE);
+    slab_.reset(static_cast<float*>(slab));
+    slabChunks_ = bytes / (kChunkSize * sizeof(float));
 }
+
+void MinMaxPyramid::FreeSlab::operator()(float* p) const { std::free(p); }
 
 void MinMaxPyramid::growLevel(std::size_t k, std::size_t count) {
     auto& level = levels_[k];
@@ -74,10 +99,15 @@ void MinMaxPyramid::append(const float* values, std::size_t n) {
     while (n > 0) {
         const std::size_t offset = size_ & (kChunkSize - 1);
         if (offset == 0 && (size_ >> kChunkBits) == chunks_.size()) {
-            chunks_.push_back(std::make_unique_for_overwrite<float[]>(kChunkSize));
+            if (chunks_.size() < slabChunks_) {
+                chunks_.push_back(slab_.get() + chunks_.size() * kChunkSize);
+            } else {
+                ownChunks_.push_back(std::make_unique_for_overwrite<float[]>(kChunkSize));
+                chunks_.push_back(ownChunks_.back().get());
+            }
         }
         const std::size_t take = std::min(n, kChunkSize - offset);
-        std::copy_n(values, take, chunks_[size_ >> kChunkBits].get() + offset);
+        std::copy_n(values, take, chunks_[size_ >> kChunkBits] + offset);
         values += take;
         n -= take;
         size_ += take;
@@ -98,7 +128,7 @@ void MinMaxPyramid::rebuildFrom(std::size_t firstNewSample) {
         const std::size_t whole = size_ / kBaseBlock;
         for (std::size_t j = from; j < std::min(whole, count); ++j) {
             const std::size_t first = j * kBaseBlock;
-            const float* v = chunks_[first >> kChunkBits].get() + (first & (kChunkSize - 1));
+            const float* v = chunks_[first >> kChunkBits] + (first & (kChunkSize - 1));
             level[j] = blockMinMax(v);
         }
         for (std::size_t j = std::max(from, whole); j < count; ++j) {
@@ -127,7 +157,7 @@ void MinMaxPyramid::rebuildFrom(std::size_t firstNewSample) {
 MinMaxPyramid::Range MinMaxPyramid::scanSamples(std::size_t begin, std::size_t end) const {
     Range r = kEmpty;
     while (begin < end) {
-        const float* chunk = chunks_[begin >> kChunkBits].get();
+        const float* chunk = chunks_[begin >> kChunkBits];
         const std::size_t offset = begin & (kChunkSize - 1);
         const std::size_t stop = std::min(end - begin, kChunkSize - offset) + offset;
         float lo = r.min;
@@ -173,7 +203,9 @@ MinMaxPyramid::Range MinMaxPyramid::minMax(std::size_t begin, std::size_t end) c
 }
 
 std::size_t MinMaxPyramid::memoryBytes() const {
-    std::size_t bytes = chunks_.size() * kChunkSize * sizeof(float) + chunks_.capacity() * sizeof(chunks_[0]);
+    // The slab's unused chunks are address space only, never touched.
+    std::size_t bytes = chunks_.size() * kChunkSize * sizeof(float) + chunks_.capacity() * sizeof(chunks_[0]) +
+                        ownChunks_.capacity() * sizeof(ownChunks_[0]);
     for (const auto& level : levels_) bytes += level.capacity() * sizeof(Range);
     return bytes;
 }

@@ -91,26 +91,30 @@ private slots:
 
     // Appends in pieces build the same pyramid as one append; pieces of whole blocks
     // make upper levels come into being after their first block is complete.
-    // With room reserved first (for all, for fewer, for more samples) as well.
+    // With room reserved first (for all, for fewer, for more samples; more than the
+    // reserved block of memory holds) as well.
     void pyramidAppendInPiecesEqualsAtOnce_data() {
         QTest::addColumn<int>("piece");
         QTest::addColumn<int>("reserved");
-        QTest::newRow("1") << 1 << 0;
-        QTest::newRow("37") << 37 << 0;
-        QTest::newRow("64") << 64 << 0;
-        QTest::newRow("128") << 128 << 0;
-        QTest::newRow("1024") << 1024 << 0;
-        QTest::newRow("random") << 0 << 0;
-        QTest::newRow("37, all reserved") << 37 << 100'000;
-        QTest::newRow("random, fewer reserved") << 0 << 5'000;
-        QTest::newRow("1024, more reserved") << 1024 << 3'000'000;
+        QTest::addColumn<int>("count");
+        QTest::newRow("1") << 1 << 0 << 100'000;
+        QTest::newRow("37") << 37 << 0 << 100'000;
+        QTest::newRow("64") << 64 << 0 << 100'000;
+        QTest::newRow("128") << 128 << 0 << 100'000;
+        QTest::newRow("1024") << 1024 << 0 << 100'000;
+        QTest::newRow("random") << 0 << 0 << 100'000;
+        QTest::newRow("37, all reserved") << 37 << 100'000 << 100'000;
+        QTest::newRow("random, fewer reserved") << 0 << 5'000 << 100'000;
+        QTest::newRow("1024, more reserved") << 1024 << 3'000'000 << 100'000;
+        QTest::newRow("4096, beyond the reserved block") << 4096 << 131'072 << 1'200'000;
     }
     void pyramidAppendInPiecesEqualsAtOnce() {
         QFETCH(int, piece);
         QFETCH(int, reserved);
+        QFETCH(int, count);
         std::mt19937 rng(11);
         std::uniform_real_distribution<float> value(-5.f, 5.f);
-        std::vector<float> v(100'000);
+        std::vector<float> v(static_cast<std::size_t>(count));
         for (float& f : v) f = value(rng);
         MinMaxPyramid whole;
         whole.append(v.data(), v.size());
