@@ -477,6 +477,15 @@ void TForm1::closeEvent(QCloseEvent* event) {
             return;
         }
     }
+    if (exporting_) {
+        // A text export in progress stops at its next step; the close follows once it
+        // has (exportDataFile), so the export's last line comes before the shut-down's
+        // and nothing is logged after "Exit program". No second question then.
+        closeWithoutAsking_ = true;
+        closeAfterExport_ = true;
+        event->ignore();
+        return;
+    }
     stationTimer_.stop();
     if (!closed_) {
         closed_ = true;
@@ -569,6 +578,7 @@ bool TForm1::openDataFiles(const QStringList& names) {
     for (int i = 0; i < display::LiveCharts::kCharts; ++i) charts_->chart(i)->hide();
     viewer_->setVisible(isOn());
     ProgressBar1->setValue(0);
+    viewer_->reserve(static_cast<std::size_t>(display::viewer::ViewerLoader::expectedSamples(opened.files)));
     loader_->start(opened.files);
     return true;
 }
@@ -582,12 +592,18 @@ void TForm1::exportDataFile(const QString& name) {
     panels_->setNotice({});
     Savetotext1->setEnabled(false);
     display::viewer::ViewerExport exporter(core_->eventLog(), recording::systemLocaleFormats());
+    exporting_ = true;
     const auto outcome = exporter.run(name.toStdString(), core_->options().sensitivity(), [this](int percent) {
         ProgressBar1->setValue(percent);
         // The picture stays alive while the lines are written.
         QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
-    }, [this] { return closed_; });  // a close (SIGTERM among them) ends the export
+    }, [this] { return closeAfterExport_; });  // a close (SIGTERM among them) ends the export
+    exporting_ = false;
     ProgressBar1->setValue(0);
+    if (closeAfterExport_) {
+        close();
+        return;
+    }
     if (!outcome.notice.empty()) panels_->setNotice(qs(outcome.notice), qs(outcome.noticeToolTip));
     if (!outcome.boxText.empty()) settings::ErrorBox::show(this, qs(outcome.boxText));
     Savetotext1->setEnabled(true);

@@ -231,6 +231,9 @@ private:
     QTimer stationTimer_;
     bool viewerShown_ = false;
     bool closed_ = false;
+    // A text export runs (its own loop of events); a close asked meanwhile waits for its end.
+    bool exporting_ = false;
+    bool closeAfterExport_ = false;
     std::unique_ptr<display::viewer::ViewerLoader> loader_;
 };
 

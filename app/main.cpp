@@ -31,7 +31,7 @@
 #include <vector>
 
 #include "app/CommandLine.h"
-#include "app/SignalPipe.h"
+#include "app/WindowSignalClose.h"
 #include "app/StationProgram.h"
 #include "app/TForm1.h"
 #include "settings/GivenSettingsFile.h"
@@ -55,18 +55,8 @@ int runWindow(int argc, char** argv, const std::optional<std::string>& config, c
               const std::string& screenshot, int seconds) {
     QApplication application(argc, argv);
     zuva::app::TForm1 form(zuva::settings::SettingsFile::choosePath(config));
-    // SIGINT and SIGTERM close the window as File / Exit does. A message box or the
-    // Confirm dialog open at that moment is closed first, so that its own event
-    // loop ends and the shut-down runs to the end.
-    zuva::app::SignalPipe signalPipe([&form](int) {
-        for (int i = 0; i < 8; ++i) {
-            QWidget* modal = QApplication::activeModalWidget();
-            if (modal == nullptr || modal == &form) break;
-            modal->close();
-        }
-        // A signal ends the program at once: no question about a running recording.
-        QTimer::singleShot(0, &form, [&form] { form.closeWithoutAsking(); });
-    });
+    // SIGINT and SIGTERM close the window as File / Exit does.
+    const zuva::app::WindowSignalClose signalClose(form);
     form.show();
     form.FormCreate();
     if (!files.empty()) {

@@ -22,6 +22,14 @@ public:
     // finite number (or too large for a float) is skipped. Returns the count skipped.
     std::size_t appendBlock(const double* secondsOfDay, const double* bx, const double* by, const double* bz,
                             std::size_t n);
+    // The same with the values as floats already (the file loader converts them once,
+    // on its own thread); a block without such samples is stored without a copy
+    // between.
+    std::size_t appendBlock(const double* secondsOfDay, const float* bx, const float* by, const float* bz,
+                            std::size_t n);
+    // Room for n samples in all (a file's record count from its header), so a load
+    // grows no index as it goes.
+    void reserve(std::size_t n);
     void clear();
 
     std::size_t size() const { return timeline_.size(); }

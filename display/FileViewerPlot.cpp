@@ -157,8 +157,9 @@ void FileViewerPlot::report(const std::string& message) const {
     if (log_) log_(message);
 }
 
-void FileViewerPlot::appendBlock(const double* secondsOfDay, const double* bx, const double* by,
-                                 const double* bz, std::size_t n) {
+template <typename Value>
+void FileViewerPlot::store(const double* secondsOfDay, const Value* bx, const Value* by, const Value* bz,
+                           std::size_t n) {
     if (n == 0) return;
     if (secondsOfDay == nullptr || bx == nullptr || by == nullptr || bz == nullptr) {
         report("Viewer: a block of " + std::to_string(n) + " samples came without its data and was skipped");
@@ -169,6 +170,16 @@ void FileViewerPlot::appendBlock(const double* secondsOfDay, const double* bx, c
         report("Viewer: " + std::to_string(skipped) + " sample(s) skipped: time or value not a finite number");
     }
     if (!throttle_.isActive()) throttle_.start();
+}
+
+void FileViewerPlot::appendBlock(const double* secondsOfDay, const double* bx, const double* by,
+                                 const double* bz, std::size_t n) {
+    store(secondsOfDay, bx, by, bz, n);
+}
+
+void FileViewerPlot::appendBlock(const double* secondsOfDay, const float* bx, const float* by, const float* bz,
+                                 std::size_t n) {
+    store(secondsOfDay, bx, by, bz, n);
 }
 
 void FileViewerPlot::clear() {

@@ -46,6 +46,11 @@ public:
     // the day, values in nT.
     void appendBlock(const double* secondsOfDay, const double* bx, const double* by, const double* bz,
                      std::size_t n);
+    // The same with the values as floats, as the file loader gives them.
+    void appendBlock(const double* secondsOfDay, const float* bx, const float* by, const float* bz,
+                     std::size_t n);
+    // Room for the n samples a load will bring (see FileViewerData::reserve).
+    void reserve(std::size_t n) { data_.reserve(n); }
     void clear();
 
     const FileViewerData& samples() const { return data_; }
@@ -99,6 +104,8 @@ private:
     int plotColumns() const;
     QCPRange wholeFile() const;
     void report(const std::string& message) const;
+    template <typename Value>
+    void store(const double* secondsOfDay, const Value* bx, const Value* by, const Value* bz, std::size_t n);
 
     FileViewerData data_;
     std::array<QCPAxisRect*, kComponents> rects_{};

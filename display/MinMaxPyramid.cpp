@@ -1,6 +1,10 @@
 #include "display/MinMaxPyramid.h"
 
+#include <sys/mman.h>
+
 #include <algorithm>
+#include <cstdlib>
+#include <cstring>
 #include <limits>
 
 namespace zuva::display {
@@ -15,6 +19,34 @@ void merge(MinMaxPyramid::Range& into, const MinMaxPyramid::Range& r) {
     into.max = std::max(into.max, r.max);
 }
 
+static_assert(MinMaxPyramid::kBaseBlock % 4 == 0 && MinMaxPyramid::kChunkSize % MinMaxPyramid::kBaseBlock == 0);
+
+// The smallest and largest of one whole level-0 block, four lanes at a time (the
+// compiler's vector operations), with the comparisons of scanSamples.
+MinMaxPyramid::Range blockMinMax(const float* v) {
+    using Lanes = float __attribute__((vector_size(16)));
+    Lanes lo = {kEmpty.min, kEmpty.min, kEmpty.min, kEmpty.min};
+    Lanes hi = {kEmpty.max, kEmpty.max, kEmpty.max, kEmpty.max};
+    for (std::size_t i = 0; i < MinMaxPyramid::kBaseBlock; i += 4) {
+        Lanes a;
+        std::memcpy(&a, v + i, sizeof a);
+        lo = a < lo ? a : lo;
+        hi = hi < a ? a : hi;
+    }
+    MinMaxPyramid::Range r = kEmpty;
+    for (int l = 0; l < 4; ++l) {
+        r.min = lo[l] < r.min ? lo[l] : r.min;
+        r.max = r.max < hi[l] ? hi[l] : r.max;
+    }
+    return r;
+}
+
+// The size of a huge page on x86-64 and arm64 (4 KiB base pages), and the largest
+// slab taken at once (some 30 days at 256 Hz per component); beyond it the chunks
+// come one by one.
+constexpr std::size_t kHugePage = std::size_t{2} << 20;
+constexpr std::size_t kLargestSlab = std::size_t{4} << 30;
+
 std::size_t roundUp(std::size_t v, std::size_t m) { return (v + m - 1) / m * m; }
 std::size_t roundDown(std::size_t v, std::size_t m) { return v / m * m; }
 
@@ -23,9 +55,42 @@ std::size_t roundDown(std::size_t v, std::size_t m) { return v / m * m; }
 void MinMaxPyramid::clear() {
     chunks_.clear();
     chunks_.shrink_to_fit();
+    ownChunks_.clear();
+    ownChunks_.shrink_to_fit();
+    slab_.reset();
+    slabChunks_ = 0;
     levels_.clear();
     levels_.shrink_to_fit();
     size_ = 0;
+    reserved_ = 0;
+}
+
+void MinMaxPyramid::reserve(std::size_t n) {
+    reserved_ = std::max(reserved_, n);
+    const std::size_t chunks = (n + kChunkSize - 1) >> kChunkBits;
+    chunks_.reserve(chunks);
+    if (size_ != 0 || slab_ || chunks < 2) return;
+    if (chunks > kLargestSlab / (kChunkSize * sizeof(float))) return;  // chunk by chunk, as without a reserve
+    const std::size_t bytes = roundUp(chunks * kChunkSize * sizeof(float), kHugePage);
+    void* slab = std::aligned_alloc(kHugePage, bytes);
+    if (slab == nullptr) return;
+    // Advice only: without huge pages the slab is ordinary memory.
+    ::madvise(slab, bytes, MADV_HUGEPAGE);
+    slab_.reset(static_cast<float*>(slab));
+    slabChunks_ = bytes / (kChunkSize * sizeof(float));
+}
+
+void MinMaxPyramid::FreeSlab::operator()(float* p) const { std::free(p); }
+
+void MinMaxPyramid::growLevel(std::size_t k, std::size_t count) {
+    auto& level = levels_[k];
+    if (count > level.capacity()) {
+        // The blocks of level k that the reserved samples need, when more than asked.
+        std::size_t blocks = (reserved_ + kBaseBlock - 1) / kBaseBlock;
+        for (std::size_t i = 0; i < k; ++i) blocks = (blocks + kFanout - 1) / kFanout;
+        level.reserve(std::max(count, blocks));
+    }
+    level.resize(count);
 }
 
 void MinMaxPyramid::append(const float* values, std::size_t n) {
@@ -34,10 +99,15 @@ void MinMaxPyramid::append(const float* values, std::size_t n) {
     while (n > 0) {
         const std::size_t offset = size_ & (kChunkSize - 1);
         if (offset == 0 && (size_ >> kChunkBits) == chunks_.size()) {
-            chunks_.push_back(std::make_unique_for_overwrite<float[]>(kChunkSize));
+            if (chunks_.size() < slabChunks_) {
+                chunks_.push_back(slab_.get() + chunks_.size() * kChunkSize);
+            } else {
+                ownChunks_.push_back(std::make_unique_for_overwrite<float[]>(kChunkSize));
+                chunks_.push_back(ownChunks_.back().get());
+            }
         }
         const std::size_t take = std::min(n, kChunkSize - offset);
-        std::copy_n(values, take, chunks_[size_ >> kChunkBits].get() + offset);
+        std::copy_n(values, take, chunks_[size_ >> kChunkBits] + offset);
         values += take;
         n -= take;
         size_ += take;
@@ -51,9 +121,17 @@ void MinMaxPyramid::rebuildFrom(std::size_t firstNewSample) {
     std::size_t count = roundUp(size_, kBaseBlock) / kBaseBlock;
     if (levels_.empty()) levels_.emplace_back();
     {
+        growLevel(0, count);
         auto& level = levels_[0];
-        level.resize(count);
-        for (std::size_t j = from; j < count; ++j) {
+        // Whole blocks straight from their chunk (a chunk holds whole blocks); the
+        // last, partial one through scanSamples.
+        const std::size_t whole = size_ / kBaseBlock;
+        for (std::size_t j = from; j < std::min(whole, count); ++j) {
+            const std::size_t first = j * kBaseBlock;
+            const float* v = chunks_[first >> kChunkBits] + (first & (kChunkSize - 1));
+            level[j] = blockMinMax(v);
+        }
+        for (std::size_t j = std::max(from, whole); j < count; ++j) {
             level[j] = scanSamples(j * kBaseBlock, std::min(size_, (j + 1) * kBaseBlock));
         }
     }
@@ -65,8 +143,8 @@ void MinMaxPyramid::rebuildFrom(std::size_t firstNewSample) {
         const auto& below = levels_[k - 1];
         from = fresh ? 0 : from / kFanout;
         count = roundUp(below.size(), kFanout) / kFanout;
+        growLevel(k, count);
         auto& level = levels_[k];
-        level.resize(count);
         for (std::size_t j = from; j < count; ++j) {
             Range r = kEmpty;
             const std::size_t end = std::min(below.size(), (j + 1) * kFanout);
@@ -79,7 +157,7 @@ void MinMaxPyramid::rebuildFrom(std::size_t firstNewSample) {
 MinMaxPyramid::Range MinMaxPyramid::scanSamples(std::size_t begin, std::size_t end) const {
     Range r = kEmpty;
     while (begin < end) {
-        const float* chunk = chunks_[begin >> kChunkBits].get();
+        const float* chunk = chunks_[begin >> kChunkBits];
         const std::size_t offset = begin & (kChunkSize - 1);
         const std::size_t stop = std::min(end - begin, kChunkSize - offset) + offset;
         float lo = r.min;
@@ -125,7 +203,9 @@ MinMaxPyramid::Range MinMaxPyramid::minMax(std::size_t begin, std::size_t end) c
 }
 
 std::size_t MinMaxPyramid::memoryBytes() const {
-    std::size_t bytes = chunks_.size() * kChunkSize * sizeof(float) + chunks_.capacity() * sizeof(chunks_[0]);
+    // The slab's unused chunks are address space only, never touched.
+    std::size_t bytes = chunks_.size() * kChunkSize * sizeof(float) + chunks_.capacity() * sizeof(chunks_[0]) +
+                        ownChunks_.capacity() * sizeof(ownChunks_[0]);
     for (const auto& level : levels_) bytes += level.capacity() * sizeof(Range);
     return bytes;
 }

@@ -24,6 +24,11 @@ public:
     };
 
     void append(const float* values, std::size_t n);
+    // Room for n samples in all, so appending them grows no index or level. Before the
+    // first sample, the chunks for n samples are one block of memory in huge pages
+    // where the system gives them (a day at 256 Hz then faults in 44 pages instead of
+    // 22,000); they take physical memory only as samples fill them.
+    void reserve(std::size_t n);
     void clear();
 
     std::size_t size() const { return size_; }
@@ -38,9 +43,19 @@ public:
 private:
     Range scanSamples(std::size_t begin, std::size_t end) const;
     void rebuildFrom(std::size_t firstNewSample);
+    void growLevel(std::size_t k, std::size_t count);
 
-    std::vector<std::unique_ptr<float[]>> chunks_;
+    struct FreeSlab {
+        void operator()(float* p) const;
+    };
+
+    // Where each chunk's samples are: in the reserved slab, or allocated on its own.
+    std::vector<float*> chunks_;
+    std::vector<std::unique_ptr<float[]>> ownChunks_;
+    std::unique_ptr<float, FreeSlab> slab_;
+    std::size_t slabChunks_ = 0;
     std::size_t size_ = 0;
+    std::size_t reserved_ = 0;
     // levels_[k][j] covers samples j*16*8^k .. (j+1)*16*8^k - 1 (the last one may be partial).
     std::vector<std::vector<Range>> levels_;
 };

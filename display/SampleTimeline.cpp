@@ -37,6 +37,42 @@ void SampleTimeline::append(double seconds) {
     ++size_;
 }
 
+void SampleTimeline::append(const double* seconds, std::size_t n) {
+    std::size_t i = 0;
+    while (i < n) {
+        if (runs_.empty() || runs_.back().count < 2) {
+            append(seconds[i++]);
+            continue;
+        }
+        // The times that continue the last run, decided with the same arithmetic as
+        // the single append (timeAt), so both give the same runs.
+        Run& run = runs_.back();
+        const std::size_t from = i;
+        double next = static_cast<double>(run.count);  // exact: counts stay far below 2^53
+        while (i < n && std::fabs(seconds[i] - (run.start + next * run.step)) <= kTolerance) {
+            next += 1.0;
+            ++i;
+        }
+        if (i > from) {
+            if (run.step > 2.0 * kTolerance) {
+                // Each time is within the tolerance of its place and the places are
+                // further apart than twice that: the times rise, the first and the
+                // last bound them.
+                earliest_ = std::min(earliest_, seconds[from]);
+                latest_ = std::max(latest_, seconds[i - 1]);
+            } else {
+                for (std::size_t k = from; k < i; ++k) {
+                    earliest_ = std::min(earliest_, seconds[k]);
+                    latest_ = std::max(latest_, seconds[k]);
+                }
+            }
+            size_ += i - from;
+            run.count += i - from;
+        }
+        if (i < n) append(seconds[i++]);
+    }
+}
+
 double SampleTimeline::timeAt(std::size_t index) const {
     auto it = std::upper_bound(runs_.begin(), runs_.end(), index,
                                [](std::size_t i, const Run& r) { return i < r.first; });

@@ -25,6 +25,9 @@ public:
     };
 
     void append(double seconds);
+    // The same as append() for each of the n times in turn, without the per-call
+    // work while the times continue the last run (a whole block usually does).
+    void append(const double* seconds, std::size_t n);
     void clear();
 
     std::size_t size() const { return size_; }

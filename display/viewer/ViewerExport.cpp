@@ -7,6 +7,8 @@
 #include "recording/DataFileHeaderReader.h"
 #include "recording/DataTextExporter.h"
 #include "recording/IoError.h"
+#include "recording/PassingFile.h"
+#include "recording/TimeEncodeError.h"
 
 namespace zuva::display::viewer {
 
@@ -46,21 +48,33 @@ ViewerExport::Outcome ViewerExport::run(const std::string& path, double sensitiv
         recording::DataFileHeaderReader reader(log_);
         const auto header = reader.ReadDataFileHeader(path, sensitivity);
         recording::DataTextExporter exporter(log_, formats_);
+        // The text grows under a passing name and takes its own when it is whole: an
+        // export stopped or failed half-way leaves no half file that looks whole.
+        recording::PassingFile passing(outputName + ".part");
+        exporter.writeTo(passing.path());
         const auto step = [&progress, &stop](int percent) {
             if (progress) progress(percent);
             if (stop && stop()) throw Stopped{percent};
         };
-        const auto result = exporter.ExportDataToText(path, header, step);
+        recording::ExportResult result;
+        try {
+            result = exporter.ExportDataToText(path, header, step);
+        } catch (const recording::TimeEncodeError&) {
+            // The lines before a record that is no time of day are the file's readable
+            // part: they stay under the final name, and the box names the fault.
+            passing.keepAs(outputName);
+            throw;
+        }
         if (result.status == recording::ExportResult::Status::FileNotFound) {
             outcome.boxText = result.message;
         } else if (result.status == recording::ExportResult::Status::Completed) {
-            const std::string written = result.outputName.empty() ? outputName : result.outputName;
-            outcome.notice = notice(result.linesWritten, written);
-            outcome.noticeToolTip = "Written " + groupedCount(result.linesWritten) + " lines to " + written;
+            passing.keepAs(outputName);
+            outcome.notice = notice(result.linesWritten, outputName);
+            outcome.noticeToolTip = "Written " + groupedCount(result.linesWritten) + " lines to " + outputName;
         }
     } catch (const Stopped& stopped) {
         log_.addlogfile("Export stopped at " + std::to_string(stopped.percent) +
-                        " % as the program closes: " + outputName + " holds the lines written so far");
+                        " % as the program closes: " + outputName + " not written");
     } catch (const recording::IoError& e) {
         outcome.boxText = failureText(e.code(), outputName);
         log_.addlogfile("Export stopped: I/O error " + std::to_string(e.code()) + ": " + std::strerror(e.code()) +

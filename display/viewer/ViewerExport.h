@@ -26,10 +26,13 @@ public:
 
     ViewerExport(recording::LogSink& log, const recording::LocaleFormats& formats) : log_(log), formats_(formats) {}
 
-    // Exports `path` to `path` + ".txt"; progress gets 0..100 while the lines are written.
-    // sensitivity: used for a header that names none. stop, asked after each step of
-    // progress, ends the export early (the program is closing): the lines written so
-    // far stay, and the log says so. Never throws.
+    // Exports `path` to `path` + ".txt", written as `path` + ".txt.part" and renamed
+    // when whole; progress gets 0..100 while the lines are written. sensitivity: used
+    // for a header that names none. stop, asked after each step of progress, ends the
+    // export early (the program is closing): the passing file is removed, a text file
+    // of an earlier export stays as it was, and the log says so. A record that is no
+    // time of day ends the export with the lines before it under the final name.
+    // Never throws.
     Outcome run(const std::string& path, double sensitivity, const std::function<void(int)>& progress,
                 const std::function<bool()>& stop = {});
 

@@ -2,13 +2,17 @@
 
 #include <atomic>
 #include <condition_variable>
+#include <algorithm>
 #include <exception>
+#include <filesystem>
+#include <system_error>
 #include <mutex>
 #include <utility>
 
 #include "recording/DataRecordReader.h"
 #include "recording/LogSink.h"
 #include "recording/RecordBlockConsumer.h"
+#include "recording/SecondRecordEncoder.h"
 
 namespace zuva::display::viewer {
 
@@ -66,6 +70,21 @@ void ViewerLoader::cancel() {
     shared_->loading = false;
 }
 
+std::uint64_t ViewerLoader::expectedSamples(const std::vector<ViewerFile>& files) {
+    std::uint64_t samples = 0;
+    for (const ViewerFile& file : files) {
+        const std::int32_t rate = file.header.FileSamplingRate;
+        if (rate <= 0 || rate > static_cast<std::int32_t>(recording::kMaxTriplesPerRecord)) continue;
+        std::error_code error;
+        const std::uintmax_t size = std::filesystem::file_size(file.path, error);
+        const auto headerLength = static_cast<std::uintmax_t>(std::max(file.header.HeaderLength, 0));
+        if (error || size <= headerLength) continue;
+        const std::size_t recordSize = recording::SecondRecordEncoder::recordSize(static_cast<std::size_t>(rate));
+        samples += (size - headerLength) / recordSize * static_cast<std::uint64_t>(rate);
+    }
+    return samples;
+}
+
 void ViewerLoader::start(std::vector<ViewerFile> files) {
     cancel();
     const std::uint64_t generation = ++shared_->generation;
@@ -103,11 +122,19 @@ void ViewerLoader::run(std::vector<ViewerFile> files, std::uint64_t generation) 
                 }
             }
             if (!copy) copy = std::make_shared<LoadedBlock>();
-            copy->seconds.assign(block.timeOfDay.begin(), block.timeOfDay.end());
-            for (double& t : copy->seconds) t += offsetSeconds;
-            copy->bx.assign(block.bx.begin(), block.bx.end());
-            copy->by.assign(block.by.begin(), block.by.end());
-            copy->bz.assign(block.bz.begin(), block.bz.end());
+            // One pass: the times onto the timeline, the values to the floats the
+            // viewer keeps (it stores them as they come, without converting again).
+            const std::size_t n = block.timeOfDay.size();
+            copy->seconds.resize(n);
+            copy->bx.resize(n);
+            copy->by.resize(n);
+            copy->bz.resize(n);
+            for (std::size_t i = 0; i < n; ++i) {
+                copy->seconds[i] = block.timeOfDay[i] + offsetSeconds;
+                copy->bx[i] = static_cast<float>(block.bx[i]);
+                copy->by[i] = static_cast<float>(block.by[i]);
+                copy->bz[i] = static_cast<float>(block.bz[i]);
+            }
             copy->percent = (fileIndex * 100 + block.progressPercent()) / fileCount;
             post([s = shared, l = listener, copy, g = generation] {
                 if (s->generation != g) return;
@@ -137,7 +164,7 @@ void ViewerLoader::run(std::vector<ViewerFile> files, std::uint64_t generation) 
         consumer.fileIndex = static_cast<int>(i);
         consumer.offsetSeconds = files[i].offsetSeconds;
         try {
-            recording::DataRecordReader reader(log);
+            recording::DataRecordReader reader(log, kSamplesPerBlock);
             const auto result = reader.read(files[i].path, files[i].header, consumer);
             if (result.status == recording::RecordReadResult::Status::Stopped) return;
             if (result.status == recording::RecordReadResult::Status::FileNotFound) {

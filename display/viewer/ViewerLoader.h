@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <string>
@@ -13,9 +14,11 @@
 namespace zuva::display::viewer {
 
 // One block of samples read for the viewer, on the timeline (seconds after the
-// origin's midnight) and in nT, with the load's progress in percent.
+// origin's midnight) and in nT as the viewer stores them (floats), with the load's
+// progress in percent.
 struct LoadedBlock {
-    std::vector<double> seconds, bx, by, bz;
+    std::vector<double> seconds;
+    std::vector<float> bx, by, bz;
     int percent = 0;
 };
 
@@ -28,6 +31,10 @@ struct LoadedBlock {
 class ViewerLoader {
 public:
     static constexpr int kBlocksInFlight = 8;
+    // Samples per block (64 s at 256 Hz): few enough hand-overs to the main thread
+    // that they cost nothing beside the samples, small enough that a cancel or a
+    // progress step comes within a moment.
+    static constexpr std::size_t kSamplesPerBlock = 16384;
 
     // Runs a task on the main thread later, in order (the window: a queued call).
     using Post = std::function<void(std::function<void()>)>;
@@ -45,6 +52,10 @@ public:
     ~ViewerLoader();
     ViewerLoader(const ViewerLoader&) = delete;
     ViewerLoader& operator=(const ViewerLoader&) = delete;
+
+    // The samples the whole records of `files` hold, from each file's size and
+    // header (0 for a file that cannot be read): room to reserve before a load.
+    static std::uint64_t expectedSamples(const std::vector<ViewerFile>& files);
 
     // Cancels a load in progress, then reads `files` in their order.
     void start(std::vector<ViewerFile> files);

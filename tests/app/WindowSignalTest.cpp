@@ -1,6 +1,7 @@
 // The program with its window (offscreen) ended by SIGTERM while it loads days of
-// 256 Hz data: the load is cancelled and the shut-down sequence runs to its
-// "Exit program" within a second or so, not after the whole load.
+// 256 Hz data, or while it exports a long file to text: the load or the export is
+// stopped and the shut-down sequence runs to its "Exit program" within a second or
+// so, not after the whole load or export; a stopped export leaves no half file.
 #include <gtest/gtest.h>
 
 #include <signal.h>
@@ -77,6 +78,57 @@ TEST(WindowSignalTest, SigtermDuringALargeLoadEndsTheProgramPromptlyWithItsShutD
     EXPECT_LT(seconds, 5.0);
     const std::string text = readFile(log);
     EXPECT_EQ(text.substr(text.size() - std::string("Exit program\r\n").size()), "Exit program\r\n") << text;
+}
+
+TEST(WindowSignalTest, SigtermDuringATextExportEndsTheProgramPromptlyAndLeavesNoHalfFile) {
+    testing::TestDirectory dir("zuva-winexp");
+    // Eight hours at 256 Hz (about 88 MB, some 7 million lines of text).
+    bench::GeneratedDataFile data(dir.path(), "data", "20260101000000.zuv", dayHeader(), "", 8 * 3600,
+                                  [](int s, recording::SecondRecord& r) {
+                                      r.statusByte = 0x08;
+                                      for (int i = 0; i < 256; ++i) {
+                                          r.bx[i] = 500000 + (s + i) % 1000;
+                                          r.by[i] = -200000;
+                                          r.bz[i] = 1000000 - i;
+                                      }
+                                  });
+    const std::string text = data.name + ".txt";
+    const std::string passing = text + ".part";
+    // A whole text file of an earlier export, which a stopped export must not replace.
+    const std::string earlier = "13 45 01 1 50.000000 -50.000000 100.000000 \r\n";
+    std::ofstream(text, std::ios::binary) << earlier;
+    const fs::path ini = dir.path() / "zuva.ini";
+    std::ofstream(ini) << "[Config]\nComPort=COM99\nStart=Not\nOutputDirectory=" << dir.path().string() << "\n";
+
+    testing::ChildProcess window(ZUVA_TEST_BIN_DIR "/window-export-run", {ini.string(), data.name},
+                                 dir.path().string(), {"QT_QPA_PLATFORM=offscreen"},
+                                 (dir.path() / "out.txt").string(), (dir.path() / "err.txt").string());
+    const auto started = std::chrono::steady_clock::now();
+    std::error_code error;
+    while (!fs::exists(passing) || fs::file_size(passing, error) < (1u << 20)) {
+        ASSERT_TRUE(window.running()) << readText(dir.path() / "err.txt") << readText(dir.path() / "zuva.log");
+        ASSERT_LT(std::chrono::steady_clock::now() - started, 60s) << readText(dir.path() / "zuva.log");
+        std::this_thread::sleep_for(20ms);
+    }
+    ASSERT_TRUE(window.running());
+    window.signal(SIGTERM);
+    const auto signalled = std::chrono::steady_clock::now();
+    const int status = window.wait(30s);
+    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - signalled).count();
+    EXPECT_EQ(status, 0) << readText(dir.path() / "err.txt");
+    std::printf("SIGTERM to exit during the export: %.2f s\n", seconds);
+    // As for the load: within a second on a quiet machine, room for a busy one.
+    EXPECT_LT(seconds, 5.0);
+    const std::string log = readText(dir.path() / "zuva.log");
+    EXPECT_EQ(log.substr(log.size() - std::string("Exit program\r\n").size()), "Exit program\r\n") << log;
+    const std::size_t stop = log.find("Export stopped at ");
+    ASSERT_NE(stop, std::string::npos) << log;
+    const std::string stopLine = log.substr(stop, log.find("\r\n", stop) - stop);
+    EXPECT_NE(stopLine.find(" % as the program closes: " + text + " not written"), std::string::npos) << stopLine;
+    EXPECT_LT(stop, log.find("Exit program")) << log;
+    // No half file: the passing file is gone, the earlier export is as it was.
+    EXPECT_FALSE(fs::exists(passing));
+    EXPECT_EQ(readText(text), earlier);
 }
 
 }  // namespace

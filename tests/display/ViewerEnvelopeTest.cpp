@@ -16,6 +16,8 @@ using zuva::display::MinMaxPyramid;
 using zuva::display::SampleTimeline;
 using zuva::display::Trace;
 
+Q_DECLARE_METATYPE(std::vector<double>)
+
 namespace {
 
 struct Samples {
@@ -89,24 +91,35 @@ private slots:
 
     // Appends in pieces build the same pyramid as one append; pieces of whole blocks
     // make upper levels come into being after their first block is complete.
+    // With room reserved first (for all, for fewer, for more samples; more than the
+    // reserved block of memory holds) as well.
     void pyramidAppendInPiecesEqualsAtOnce_data() {
         QTest::addColumn<int>("piece");
-        QTest::newRow("1") << 1;
-        QTest::newRow("37") << 37;
-        QTest::newRow("64") << 64;
-        QTest::newRow("128") << 128;
-        QTest::newRow("1024") << 1024;
-        QTest::newRow("random") << 0;
+        QTest::addColumn<int>("reserved");
+        QTest::addColumn<int>("count");
+        QTest::newRow("1") << 1 << 0 << 100'000;
+        QTest::newRow("37") << 37 << 0 << 100'000;
+        QTest::newRow("64") << 64 << 0 << 100'000;
+        QTest::newRow("128") << 128 << 0 << 100'000;
+        QTest::newRow("1024") << 1024 << 0 << 100'000;
+        QTest::newRow("random") << 0 << 0 << 100'000;
+        QTest::newRow("37, all reserved") << 37 << 100'000 << 100'000;
+        QTest::newRow("random, fewer reserved") << 0 << 5'000 << 100'000;
+        QTest::newRow("1024, more reserved") << 1024 << 3'000'000 << 100'000;
+        QTest::newRow("4096, beyond the reserved block") << 4096 << 131'072 << 1'200'000;
     }
     void pyramidAppendInPiecesEqualsAtOnce() {
         QFETCH(int, piece);
+        QFETCH(int, reserved);
+        QFETCH(int, count);
         std::mt19937 rng(11);
         std::uniform_real_distribution<float> value(-5.f, 5.f);
-        std::vector<float> v(100'000);
+        std::vector<float> v(static_cast<std::size_t>(count));
         for (float& f : v) f = value(rng);
         MinMaxPyramid whole;
         whole.append(v.data(), v.size());
         MinMaxPyramid pieces;
+        if (reserved > 0) pieces.reserve(static_cast<std::size_t>(reserved));
         std::uniform_int_distribution<std::size_t> len(1, 700);
         for (std::size_t i = 0; i < v.size();) {
             const std::size_t n = std::min(piece > 0 ? static_cast<std::size_t>(piece) : len(rng), v.size() - i);
@@ -155,6 +168,54 @@ private slots:
         QVERIFY(t.span(earliest, latest));
         QCOMPARE(earliest, 5.0);
         QCOMPARE(latest, 15.25);
+    }
+
+    // Appending a block of times makes the same runs, count and span as appending
+    // them one by one, in blocks of any size.
+    void timelineBlockAppendEqualsOneByOne_data() {
+        QTest::addColumn<std::vector<double>>("times");
+        const double nan = std::numeric_limits<double>::quiet_NaN();
+        const double inf = std::numeric_limits<double>::infinity();
+        std::vector<double> day;
+        for (int i = 0; i < 4000; ++i) day.push_back(43200.0 + i / 256.0 + (i >= 2000 ? 3.0 : 0.0));
+        std::vector<double> drifting;
+        double d = 3600.0 / 86400.0;
+        for (int i = 0; i < 3000; ++i, d += 1.0 / 86400.0 / 64.0) drifting.push_back(d * 86400.0);
+        QTest::newRow("gaps, jump back, repeat")
+            << std::vector<double>{10.0, 10.25, 10.5, 10.75, 11.0, 11.25, 11.5, 11.75, 15.0, 15.25, 5.0,
+                                   5.5,  6.0,   6.0,  7.0};
+        QTest::newRow("256 Hz with a gap") << day;
+        QTest::newRow("drifting sums") << drifting;
+        // A step below the tolerance: the times within a run need not rise.
+        QTest::newRow("step below tolerance")
+            << std::vector<double>{20.0, 20.0000002, 20.0000004, 19.9999997, 20.0000008, 20.0000019, 20.0000012, 21.0};
+        QTest::newRow("not numbers") << std::vector<double>{1.0, 2.0, 3.0, nan, 4.0, 5.0, inf, 6.0, 7.0, -inf, 8.0};
+        QTest::newRow("lone samples") << std::vector<double>{5.0, 4.0, 3.0, 2.0, 2.0, 1.0};
+    }
+    void timelineBlockAppendEqualsOneByOne() {
+        QFETCH(std::vector<double>, times);
+        SampleTimeline single;
+        for (double t : times) single.append(t);
+        double singleEarliest = 0, singleLatest = 0;
+        QVERIFY(single.span(singleEarliest, singleLatest));
+        for (std::size_t block : {std::size_t{1}, std::size_t{3}, std::size_t{1000}, times.size()}) {
+            SampleTimeline blocks;
+            for (std::size_t i = 0; i < times.size(); i += block)
+                blocks.append(times.data() + i, std::min(block, times.size() - i));
+            QCOMPARE(blocks.size(), single.size());
+            QCOMPARE(blocks.runs().size(), single.runs().size());
+            for (std::size_t r = 0; r < single.runs().size(); ++r) {
+                const auto& a = blocks.runs()[r];
+                const auto& b = single.runs()[r];
+                const bool sameStart = a.start == b.start || (std::isnan(a.start) && std::isnan(b.start));
+                QVERIFY2(sameStart && a.step == b.step && a.first == b.first && a.count == b.count,
+                         qPrintable(QString("block %1, run %2").arg(block).arg(r)));
+            }
+            double earliest = 0, latest = 0;
+            QVERIFY(blocks.span(earliest, latest));
+            QCOMPARE(earliest, singleEarliest);
+            QCOMPARE(latest, singleLatest);
+        }
     }
 
     // Times added up step by step drift a little; they stay one run within the
@@ -315,6 +376,40 @@ private slots:
                 }
             }
         }
+    }
+
+    // Values given as floats (as the file loader gives them) are stored as the same
+    // values given as doubles; a float block with samples that are not numbers skips
+    // just those.
+    void floatBlocksEqualDoubleBlocks() {
+        const Samples s = recording(100.0, 60, 64, 5, 9);
+        std::vector<float> x(s.x.begin(), s.x.end()), y(s.y.begin(), s.y.end()), z(s.z.begin(), s.z.end());
+        const FileViewerData fromDoubles = store(s, 500);
+        FileViewerData fromFloats;
+        fromFloats.reserve(s.t.size());
+        for (std::size_t i = 0; i < s.t.size(); i += 500) {
+            const std::size_t n = std::min<std::size_t>(500, s.t.size() - i);
+            QCOMPARE(fromFloats.appendBlock(&s.t[i], &x[i], &y[i], &z[i], n), std::size_t{0});
+        }
+        QCOMPARE(fromFloats.size(), fromDoubles.size());
+        QCOMPARE(fromFloats.timeline().runs().size(), fromDoubles.timeline().runs().size());
+        for (std::size_t k = 0; k < FileViewerData::kComponents; ++k) {
+            QCOMPARE(fromFloats.component(k).minMax(0, s.t.size()).min, fromDoubles.component(k).minMax(0, s.t.size()).min);
+            QCOMPARE(fromFloats.component(k).minMax(0, s.t.size()).max, fromDoubles.component(k).minMax(0, s.t.size()).max);
+            for (std::size_t i = 0; i < s.t.size(); i += 37) QCOMPARE(fromFloats.component(k).value(i), fromDoubles.component(k).value(i));
+        }
+
+        const double t[] = {1.0, 2.0, 3.0, 4.0, 5.0};
+        const float fx[] = {1, std::numeric_limits<float>::quiet_NaN(), 3, 4, 5};
+        const float fy[] = {1, 2, 3, -std::numeric_limits<float>::infinity(), 5};
+        const float fz[] = {1, 2, 3, 4, 5};
+        FileViewerData d;
+        QCOMPARE(d.appendBlock(t, fx, fy, fz, 5), std::size_t{2});
+        QCOMPARE(d.size(), std::size_t{3});
+        QCOMPARE(d.timeline().timeAt(1), 3.0);
+        QCOMPARE(d.component(0).value(2), 5.0f);
+        QCOMPARE(d.appendBlock(t, fx, fy, static_cast<const float*>(nullptr), 5), std::size_t{5});
+        QCOMPARE(d.size(), std::size_t{3});
     }
 
     void samplesThatAreNotNumbersAreSkipped() {

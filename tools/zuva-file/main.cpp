@@ -25,6 +25,7 @@
 #include "recording/IoError.h"
 #include "recording/LocaleFormats.h"
 #include "recording/LogSink.h"
+#include "recording/PassingFile.h"
 #include "recording/PosixFile.h"
 #include "zuva/ZuvaVersion.h"
 #include "recording/TimeEncodeError.h"
@@ -114,27 +115,6 @@ int info(const std::string& name, const DataFileHeaderScan& scan, LogSink& log) 
     }
     return kOk;
 }
-
-// Removes a passing output file unless it was made whole.
-class PassingFile {
-public:
-    explicit PassingFile(std::string path) : path_(std::move(path)) {}
-    ~PassingFile() {
-        if (!kept_) ::unlink(path_.c_str());
-    }
-    PassingFile(const PassingFile&) = delete;
-    PassingFile& operator=(const PassingFile&) = delete;
-    const std::string& path() const { return path_; }
-    // Gives it its final name; throws IoError when the rename fails.
-    void keepAs(const std::string& finalName) {
-        if (std::rename(path_.c_str(), finalName.c_str()) != 0) throw IoError(errno);
-        kept_ = true;
-    }
-
-private:
-    std::string path_;
-    bool kept_ = false;
-};
 
 int stopped(const std::string& name, const char* what) {
     std::fprintf(stderr, "zuva-file: %s: stopped by %s; %s\n", name.c_str(), zuva::tools::StopSignal::name(), what);

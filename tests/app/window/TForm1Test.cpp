@@ -604,9 +604,11 @@ private slots:
     }
 
     void openingAnotherFileWhileOneLoadsShowsOnlyTheNewOne() {
-        // 200 seconds at 256 Hz: far more blocks than the loader hands on before the
-        // window takes them, so the first load is still under way.
-        const std::string big = writeDataFile(256, 200, "120000");
+        // At 256 Hz, three blocks more than the loader hands on before the window takes
+        // them, so the first load is still under way.
+        const int seconds = static_cast<int>((zuva::display::viewer::ViewerLoader::kBlocksInFlight + 3) *
+                                             zuva::display::viewer::ViewerLoader::kSamplesPerBlock / 256);
+        const std::string big = writeDataFile(256, seconds, "120000");
         const std::string small = writeDataFile();
         QVERIFY(form->openDataFile(QString::fromStdString(big)));
         // The main thread takes nothing meanwhile: the loader fills its quota and waits.
@@ -805,15 +807,21 @@ private slots:
         // system's reason and the I/O error together.
         fs::remove(name + ".txt");
         fs::create_directory(name + ".txt");
+        // The box comes once the text is written and cannot take its name; the export
+        // runs events before, so the box is looked for until it is there.
         QStringList shown;
-        QTimer::singleShot(0, form.get(), [&shown] {
+        QTimer closer;
+        connect(&closer, &QTimer::timeout, form.get(), [&shown] {
             if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
                 shown << box->text();
                 box->done(0);
             }
         });
+        closer.start(10);
         form->exportDataFile(QString::fromStdString(name));
+        closer.stop();
         QCOMPARE(shown, QStringList{"I/O error 21: Is a directory\nThe text file " + out + " was not written completely."});
+        QVERIFY(!fs::exists(name + ".txt.part"));
         QVERIFY(!notice->isVisible());
         QCOMPARE(lastLogLineEnd(), ": Export stopped: I/O error 21: Is a directory: " + out);
         QCOMPARE(form->ProgressBar1->value(), 0);

@@ -39,6 +39,7 @@ TEST(ViewerExportTest, EachOutcomeGivesTheNoticeOrTheBoxAndTheLogLine) {
     std::string first;
     std::getline(text, first);
     EXPECT_EQ(first, "13 45 01 1 50.000000 -50.000000 100.000000 \r");
+    EXPECT_FALSE(fs::exists(name + ".txt.part"));
 
     const std::string missing = (dir.path / "missing.zuv").string();
     outcome = ViewerExport(log, formats).run(missing, 1.0, {});
@@ -54,29 +55,49 @@ TEST(ViewerExportTest, EachOutcomeGivesTheNoticeOrTheBoxAndTheLogLine) {
     EXPECT_TRUE(outcome.notice.empty());
     ASSERT_FALSE(log.lines.empty());
     EXPECT_EQ(log.lines.back(), "Export stopped: I/O error 21: Is a directory: " + name + ".txt");
+    EXPECT_FALSE(fs::exists(name + ".txt.part"));
 }
 
 // The program closing during an export: it ends at the next step of progress, the
-// lines so far stay, the log says where it stopped; nothing for the status bar or a box.
-TEST(ViewerExportTest, AStopEndsTheExportEarlyAndKeepsWhatWasWritten) {
+// passing file goes, a text file of an earlier export stays as it was (no half file
+// under the final name), the log says where it stopped; nothing for the status bar
+// or a box.
+TEST(ViewerExportTest, AStopEndsTheExportEarlyAndLeavesNoHalfFile) {
     testing::Folder dir;
     const std::string name = testing::writeDataFile(dir.path, "20090819", 256, 120);
     recording::LocaleFormats formats;
     fakes::RecordingLog log;
-    int steps = 0;
-    const auto outcome =
-        ViewerExport(log, formats).run(name, 1.0, [&](int) { ++steps; }, [&] { return steps >= 2; });
-    EXPECT_EQ(steps, 2);
-    EXPECT_TRUE(outcome.notice.empty());
-    EXPECT_TRUE(outcome.boxText.empty());
-    ASSERT_FALSE(log.lines.empty());
-    EXPECT_EQ(log.lines.back().rfind("Export stopped at ", 0), 0u) << log.lines.back();
-    EXPECT_NE(log.lines.back().find(" % as the program closes: " + name + ".txt holds the lines written so far"),
-              std::string::npos)
-        << log.lines.back();
-    const auto size = fs::file_size(name + ".txt");
-    EXPECT_GT(size, 0u);
-    EXPECT_LT(size, 120u * 256u * 40u);  // far from the whole file
+    for (const bool earlier : {false, true}) {
+        SCOPED_TRACE(earlier ? "over an earlier export" : "without an earlier export");
+        if (earlier) std::ofstream(name + ".txt", std::ios::binary) << "an earlier export\r\n";
+        int steps = 0;
+        int lastPercent = -1;
+        bool passingWhileWriting = false;
+        const auto outcome = ViewerExport(log, formats).run(
+            name, 1.0,
+            [&](int percent) {
+                ++steps;
+                lastPercent = percent;
+                passingWhileWriting = passingWhileWriting || fs::exists(name + ".txt.part");
+            },
+            [&] { return steps >= 2; });
+        EXPECT_EQ(steps, 2);
+        EXPECT_TRUE(passingWhileWriting);
+        EXPECT_TRUE(outcome.notice.empty());
+        EXPECT_TRUE(outcome.boxText.empty());
+        ASSERT_FALSE(log.lines.empty());
+        EXPECT_EQ(log.lines.back(), "Export stopped at " + std::to_string(lastPercent) +
+                                        " % as the program closes: " + name + ".txt not written");
+        EXPECT_FALSE(fs::exists(name + ".txt.part"));
+        if (earlier) {
+            std::ifstream in(name + ".txt", std::ios::binary);
+            std::stringstream text;
+            text << in.rdbuf();
+            EXPECT_EQ(text.str(), "an earlier export\r\n");
+        } else {
+            EXPECT_FALSE(fs::exists(name + ".txt"));
+        }
+    }
 }
 
 }  // namespace

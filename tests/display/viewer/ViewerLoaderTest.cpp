@@ -4,6 +4,7 @@
 
 #include <chrono>
 #include <deque>
+#include <filesystem>
 #include <functional>
 #include <mutex>
 #include <thread>
@@ -52,7 +53,8 @@ private:
 };
 
 struct Received {
-    std::vector<double> seconds, bx;
+    std::vector<double> seconds;
+    std::vector<float> bx;
     std::vector<int> percents;
     std::vector<std::string> finished;
     std::vector<std::string> log;
@@ -95,8 +97,8 @@ TEST(ViewerLoaderTest, EverySampleOfEveryFileArrivesOnTheTimelineAndTheLoadEnds)
                                                 86400 + t0 + 0.75, 86400 + t0 + 1, 86400 + t0 + 1.25,
                                                 86400 + t0 + 1.5, 86400 + t0 + 1.75}));
     // 6400 counts summed over 64 samples at 0.5 nT per bit: 50 nT, then + 0.5 nT per value.
-    EXPECT_EQ(got.bx.front(), 50.0);
-    EXPECT_EQ(got.bx[5], 100.5);
+    EXPECT_EQ(got.bx.front(), 50.0f);
+    EXPECT_EQ(got.bx[5], 100.5f);
     ASSERT_FALSE(got.percents.empty());
     EXPECT_TRUE(std::is_sorted(got.percents.begin(), got.percents.end()));
     EXPECT_EQ(got.percents.back(), 100);
@@ -107,8 +109,9 @@ TEST(ViewerLoaderTest, EverySampleOfEveryFileArrivesOnTheTimelineAndTheLoadEnds)
 // waits; cancel() ends it at once, and nothing of the cancelled load arrives later.
 TEST(ViewerLoaderTest, AtMostEightBlocksWaitAndACancelledLoadDeliversNothingMore) {
     testing::Folder dir;
-    // 300 s at 256 Hz: 19 blocks of 4096 samples.
-    const auto files = openFiles({testing::writeDataFile(dir.path, "20090819", 256, 300)});
+    // Three blocks more than may wait, at 256 Hz.
+    const int seconds = static_cast<int>((ViewerLoader::kBlocksInFlight + 3) * ViewerLoader::kSamplesPerBlock / 256);
+    const auto files = openFiles({testing::writeDataFile(dir.path, "20090819", 256, seconds)});
     MainQueue main;
     Received got;
     ViewerLoader loader(main.post(), got.listener());
@@ -146,6 +149,20 @@ TEST(ViewerLoaderTest, AFileGoneBeforeItsRecordsIsNamedAndTheOthersLoad) {
     EXPECT_NE(got.finished.front().find(gone), std::string::npos) << got.finished.front();
     EXPECT_EQ(got.seconds.size(), 12u);
     EXPECT_EQ(got.seconds.front(), 86400.0 + 13 * 3600 + 45 * 60 + 1);
+}
+
+// The room to reserve: the whole records of each file (a cut last record and a file
+// gone since its header count nothing).
+TEST(ViewerLoaderTest, ExpectedSamplesCountTheWholeRecordsOfTheFilesThere) {
+    testing::Folder dir;
+    const std::string cut = testing::writeDataFile(dir.path, "20090819", 256, 5);
+    const std::string gone = testing::writeDataFile(dir.path, "20090820", 4, 9);
+    const auto files = openFiles({cut, testing::writeDataFile(dir.path, "20090821", 4, 3), gone});
+    ASSERT_EQ(files.size(), 3u);
+    std::filesystem::resize_file(cut, std::filesystem::file_size(cut) - 7);
+    std::filesystem::remove(gone);
+    EXPECT_EQ(ViewerLoader::expectedSamples(files), 4u * 256u + 3u * 4u);
+    EXPECT_EQ(ViewerLoader::expectedSamples({}), 0u);
 }
 
 }  // namespace
