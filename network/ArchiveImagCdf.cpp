@@ -165,11 +165,12 @@ void ArchiveImagCdf::finish(std::chrono::milliseconds limit) {
     changed_.clear();
     waitForFiles(limit);
     writer_.finish(std::chrono::milliseconds(0));
+    due_.insert(inFlight_.begin(), inFlight_.end());
+    inFlight_.clear();
     for (const auto& [code, interval, day] : due_)
         log_("ImagCDF files of " + code + " for " + dateOf(day) + " (" +
              (interval == products::Interval::Second ? "one-second" : "one-minute") +
-             ") not written before the collector stopped: the writing took longer than " +
-             std::to_string(limit.count() / 1000) + " s; they are made again when the next value of the station comes");
+             ") not all written before the collector stopped: it could wait no longer");
     due_.clear();
 }
 
@@ -198,12 +199,14 @@ void ArchiveImagCdf::handOver() {
         const bool taken = writer_.submit([this, code, interval, day, now = now_()](const std::atomic<bool>& stopping) {
             auto outcome = std::make_shared<Outcome>(
                 makeFiles(out_, code, interval, day, now, gzip_, leaps_, replace_, stopping));
-            return recording::BackgroundWriter::Result([this, outcome] {
+            return recording::BackgroundWriter::Result([this, outcome, key = Key{code, interval, day}] {
+                if (const auto at = inFlight_.find(key); at != inFlight_.end()) inFlight_.erase(at);
                 filesWritten_ += outcome->files;
                 for (const std::string& line : outcome->lines) log_(line);
             });
         });
         if (!taken) return;
+        inFlight_.insert(*it);
         it = due_.erase(it);
     }
 }

@@ -73,6 +73,7 @@ private:
     std::map<std::pair<std::string, products::Interval>, std::int64_t> newestDay_;
     std::map<Key, std::int64_t> changed_;  // ended days with late values: when the last came
     std::set<Key> due_;                    // days to write that the worker has not taken yet
+    std::multiset<Key> inFlight_;          // days the worker has taken, no answer yet
     std::uint64_t filesWritten_ = 0;
     products::cdf::LeapSecondTable leaps_;
     // Last, so that it ends (its thread joined) before what its jobs refer to.

@@ -152,8 +152,7 @@ void ImagCdfDayFiles::flush(std::chrono::milliseconds limit) {
         if (!d.writing && !d.failing && !d.dirty) continue;
         services_.log.addlogfile(
             "ImagCDF files of " + pathOf(d.day, Interval::Second) + ": not all written before the program ended (" +
-                (all ? std::string("they could not be written")
-                     : "the writing took longer than " + std::to_string(limit.count() / 1000) + " s") +
+                (all ? "they could not be written" : "still being written when the shut-down could wait no longer") +
                 "); make them from the day's data files with zuva-file imagcdf",
             recording::Severity::Error);
     }
