@@ -279,6 +279,9 @@ TEST(CdfReader, RefusesFilesThatDoNotFitWithTheReason) {
     std::string loop = good;
     loop.replace(404 + 12, 8, be64(404));  // ADR "A" names itself as the next one
     EXPECT_EQ(refusal(loop), "ADR at byte 404 is reached twice (a loop)");
+    std::string manyEntries = good;
+    manyEntries.replace(1511 + 20, 4, be32(0x40000000));  // a VXR claiming 2^30 entries in 44 bytes
+    EXPECT_EQ(refusal(manyEntries), "variable V: VXR at byte 1511 counts wrongly");
     std::string wrongType = good;
     wrongType.replace(320 + 20, 8, be64(404));  // the zVDR head points at an ADR
     EXPECT_EQ(refusal(wrongType), "no zVDR at byte 404 (record type 4)");
