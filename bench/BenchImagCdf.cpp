@@ -119,9 +119,7 @@ void dayEnd(benchmark::State& state, bool wait, bool gzip) {
                                  {start + k, day().values[0][i], day().values[1][i], day().values[2][i]});
         }
     };
-    state.PauseTiming();
     fill(t);
-    state.ResumeTiming();
     for (auto _ : state) {
         t += 86400;
         files.valueReady(products::Interval::Second, {t, 1.0, 2.0, 3.0});  // the day before ends
