@@ -54,11 +54,7 @@ std::string ImagCdfDayFiles::pathOf(std::int64_t day, Interval interval) const {
     return directory_.empty() ? name : directory_ + "/" + name;
 }
 
-std::size_t ImagCdfDayFiles::waitingDays() const {
-    std::size_t n = 0;
-    for (std::size_t i = 0; i + 1 < days_.size(); ++i) ++n;
-    return n;
-}
+std::size_t ImagCdfDayFiles::waitingDays() const { return days_.empty() ? 0 : days_.size() - 1; }
 
 ImagCdfDayFiles::Day* ImagCdfDayFiles::find(std::int64_t day) {
     for (Day& d : days_)
