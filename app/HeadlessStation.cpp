@@ -19,7 +19,8 @@ HeadlessStation::HeadlessStation(ProgramCore& core, HeadlessPanels& panels)
     core_.seconds().add(lastSecond_, "service status");
 
     // About once a second, faster when the manager's watchdog asks for it: the
-    // STATUS line and the watchdog, and the retries of what start-up still awaits.
+    // STATUS line and the watchdog, the retries of what start-up still awaits, and
+    // the log lines of the ImagCDF files written in the background.
     auto tickEvery = std::chrono::milliseconds(1000);
     if (notifier_.watchdogInterval().count() > 0) {
         const auto half = std::chrono::duration_cast<std::chrono::milliseconds>(notifier_.watchdogInterval()) / 2;
@@ -59,6 +60,7 @@ void HeadlessStation::tick() {
         sinceRetry_ = 0;
         core_.lifecycle().retryStation();
     }
+    core_.dataProducts().poll();
     heartbeat_.tick(stationState(), service::WatchdogGate::Clock::now());
 }
 

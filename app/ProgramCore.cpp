@@ -137,6 +137,7 @@ ProgramLifecycle::Services ProgramCore::lifecycleServices(const Frontend& fronte
     services.waitForStation = frontend.unattended;
     services.afterOptionsCreated = frontend.afterOptionsCreated;
     services.outputDirectoryChosen = [this](const std::string& directory) { dataFile_.setOutputDirectory(directory); };
+    services.finishProducts = [this] { dataProducts_.finish(); };
     return services;
 }
 

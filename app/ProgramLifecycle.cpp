@@ -271,6 +271,15 @@ void ProgramLifecycle::shutDown() {
         }
     }
     if (s_.sleep) s_.sleep(kShutdownPause);
+    // No more seconds come: the day so far goes into the products' files, and a day
+    // still being written in the background is waited for.
+    if (s_.finishProducts) {
+        try {
+            s_.finishProducts();
+        } catch (const std::exception& e) {
+            report(e.what());
+        }
+    }
     s_.log.addlogfile("Exit program");
 }
 

@@ -55,6 +55,9 @@ public:
         std::function<void()> afterOptionsCreated{};
         // Whether a directory exists now; empty: asked of the file system.
         std::function<bool(const std::string&)> directoryExists{};
+        // The data products' last files (the day so far), once the instrument is
+        // stopped and before "Exit program"; bounded in time. May be empty.
+        std::function<void()> finishProducts{};
     };
 
     explicit ProgramLifecycle(Services services);
@@ -63,7 +66,7 @@ public:
     void startUp();
     // Closing the main window: the end of a wait for a vanished port, the presence
     // check, the six settings, the Stop and the port's closing when a port is in
-    // use, "Exit program". Never throws.
+    // use, the data products' last files, "Exit program". Never throws.
     void shutDown();
 
     // What the awaited port's appearance finishes: the start-up (automatic Start or

@@ -310,6 +310,8 @@ void TForm1::FormCreate() {
     // A port or directory start-up waits for, and later a port that Start or Stop
     // found missing, is looked for every second, as the headless recorder does.
     connect(&stationTimer_, &QTimer::timeout, this, [this] {
+        // What came of the ImagCDF files written in the background, also between runs.
+        guarded([this] { core_->dataProducts().poll(); });
         if (!core_->lifecycle().waitingForStation()) return;
         guarded([this] { core_->lifecycle().retryStation(); });
         checkDataFlow();

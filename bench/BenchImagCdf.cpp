@@ -2,6 +2,11 @@
 // reading it back, against formatting the same day as IAGA-2002 one-second text (the
 // baseline). All in memory, so the file system does not enter the figures; the
 // "bytes" counter is the size of the file each makes.
+//
+// The recorder's day end: what the thread that receives the seconds spends when a day
+// ends, now that the day's two files are handed to the worker (DayEndHandedOver),
+// against handing them over and waiting for them (DayEndWaited, what that thread spent
+// while it wrote them itself). The files are made but not stored, so the disk stays out.
 
 #include <benchmark/benchmark.h>
 
@@ -10,6 +15,7 @@
 #include <string>
 
 #include "products/IagaFormat.h"
+#include "products/ImagCdfDayFiles.h"
 #include "products/ImagCdfFormat.h"
 #include "products/cdf/CdfReader.h"
 #include "products/cdf/CdfWriter.h"
@@ -86,11 +92,59 @@ void read(benchmark::State& state, products::cdf::CdfWriter::Compression compres
 void BM_ImagCdfReadPlain(benchmark::State& state) { read(state, products::cdf::CdfWriter::Compression::None); }
 void BM_ImagCdfReadGzip(benchmark::State& state) { read(state, products::cdf::CdfWriter::Compression::GzipFile); }
 
+struct NoLog final : recording::LogSink {
+    void addlogfile(const std::string&, recording::Severity) override {}
+};
+
+void dayEnd(benchmark::State& state, bool wait, bool gzip) {
+    NoLog log;
+    settings::StationSettings station;
+    station.iagaCode = "ABC";
+    station.imagCdfGzip = gzip;
+    products::ImagCdfDayFiles files({log, nullptr, [] { return kDay; },
+                                     [](const std::string&, std::string_view bytes) {
+                                         benchmark::DoNotOptimize(bytes.data());
+                                         return 0;
+                                     }},
+                                    station, "/nonexistent-bench-directory", leaps());
+    std::int64_t t = kDay;
+    // A day with every second and minute present.
+    const auto fill = [&](std::int64_t start) {
+        for (std::int64_t k = 0; k < 86400; ++k) {
+            const auto i = static_cast<std::size_t>(k);
+            files.valueReady(products::Interval::Second,
+                             {start + k, day().values[0][i], day().values[1][i], day().values[2][i]});
+            if (k % 60 == 0)
+                files.valueReady(products::Interval::Minute,
+                                 {start + k, day().values[0][i], day().values[1][i], day().values[2][i]});
+        }
+    };
+    fill(t);
+    for (auto _ : state) {
+        t += 86400;
+        files.valueReady(products::Interval::Second, {t, 1.0, 2.0, 3.0});  // the day before ends
+        if (wait) files.waitForWrites(std::chrono::minutes(1));
+        state.PauseTiming();
+        files.waitForWrites(std::chrono::minutes(1));
+        fill(t);
+        state.ResumeTiming();
+    }
+}
+
+void BM_DayEndHandedOver(benchmark::State& state) { dayEnd(state, false, false); }
+void BM_DayEndWaited(benchmark::State& state) { dayEnd(state, true, false); }
+void BM_DayEndHandedOverGzip(benchmark::State& state) { dayEnd(state, false, true); }
+void BM_DayEndWaitedGzip(benchmark::State& state) { dayEnd(state, true, true); }
+
 BENCHMARK(BM_IagaSecondText)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ImagCdfPlain)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ImagCdfGzip)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ImagCdfReadPlain)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ImagCdfReadGzip)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_DayEndHandedOver)->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(BM_DayEndWaited)->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(BM_DayEndHandedOverGzip)->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(BM_DayEndWaitedGzip)->Unit(benchmark::kMillisecond)->Iterations(5);
 
 }  // namespace
 

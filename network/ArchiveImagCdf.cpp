@@ -3,7 +3,11 @@
 #include <sys/stat.h>
 
 #include <cmath>
+#include <cstdio>
 #include <cstring>
+#include <memory>
+#include <system_error>
+#include <vector>
 #include <stdexcept>
 
 #include "products/IagaFileReader.h"
@@ -16,8 +20,93 @@
 
 namespace zuva::network {
 
-ArchiveImagCdf::ArchiveImagCdf(std::string outDirectory, Log log, std::function<std::int64_t()> now, bool gzip)
-    : out_(std::move(outDirectory)), log_(std::move(log)), now_(std::move(now)), gzip_(gzip) {
+namespace {
+
+constexpr std::size_t kQueued = 8;
+
+struct Outcome {
+    std::uint64_t files = 0;
+    std::vector<std::string> lines;
+};
+
+// The ImagCDF files of one day of one station and interval, one for each publication
+// level the archive holds an IAGA-2002 file of. Runs on the worker thread: it touches
+// nothing but the files and what it was given.
+Outcome makeFiles(const std::string& out, const std::string& code, products::Interval interval, std::int64_t day,
+                  std::int64_t now, bool gzip, const products::cdf::LeapSecondTable& leaps,
+                  const ArchiveImagCdf::Replace& replace, const std::atomic<bool>& stopping) {
+    Outcome outcome;
+    // The archive keeps a file for each publication level the station sent.
+    for (const char letter : {'v', 'p', 'q', 'd'}) {
+        const std::string dir = out + "/" + code + "/";
+        const std::string iaga = dir + products::IagaFormat::fileName(code, day, letter, interval);
+        if (!recording::pathExists(iaga)) continue;
+        if (stopping) {
+            outcome.lines.push_back("ImagCDF file for " + iaga + " not written: the collector stopped first");
+            continue;
+        }
+        try {
+            const products::IagaFile file = products::IagaFileReader::readFile(iaga);
+            products::ImagCdfDay d;
+            d.iagaCode = file.header.iagaCode;
+            d.interval = interval;
+            d.day = day;
+            d.metadata = products::ImagCdfFormat::metadataFrom(file.header, now);
+            const std::int64_t step = products::IagaFormat::step(interval);
+            const std::size_t samples = static_cast<std::size_t>(86400 / step);
+            const auto names = file.header.elements();
+            for (std::size_t c = 0; c < 4; ++c) {
+                if (file.notRecorded[c] || names[c].size() != 1) continue;
+                d.elements += names[c];
+                d.values.emplace_back(samples, NAN);
+            }
+            for (std::size_t k = 0; k < file.records.size(); ++k) {
+                const products::FieldValue& v = file.records[k];
+                if (v.time < day || v.time >= day + 86400) continue;
+                const std::size_t at = static_cast<std::size_t>((v.time - day) / step);
+                const double column[4] = {v.x, v.y, v.z, file.fourth[k]};
+                std::size_t series = 0;
+                for (std::size_t c = 0; c < 4; ++c) {
+                    if (file.notRecorded[c] || names[c].size() != 1) continue;
+                    d.values[series++][at] = column[c];
+                }
+            }
+            const std::string target =
+                dir + products::ImagCdfFormat::fileName(code, day, interval, d.metadata.publicationLevel);
+            const std::string bytes = products::cdf::CdfWriter::bytes(
+                products::ImagCdfFormat::toCdf(d, leaps),
+                gzip ? products::cdf::CdfWriter::Compression::GzipFile : products::cdf::CdfWriter::Compression::None);
+            if (const int error = replace(target, bytes); error != 0)
+                throw std::runtime_error(std::generic_category().message(error));
+            ++outcome.files;
+        } catch (const std::exception& e) {
+            outcome.lines.push_back("ImagCDF file for " + iaga + " not written: " + e.what());
+        }
+    }
+    return outcome;
+}
+
+std::string dateOf(std::int64_t day) {
+    const recording::UtcDateTime t = recording::UtcCalendar::fromEpoch(day);
+    char text[16];
+    std::snprintf(text, sizeof text, "%04d-%02d-%02d", t.year, t.month, t.day);
+    return text;
+}
+
+}  // namespace
+
+ArchiveImagCdf::ArchiveImagCdf(std::string outDirectory, Log log, std::function<std::int64_t()> now, bool gzip,
+                               Replace replace)
+    : out_(std::move(outDirectory)),
+      log_(std::move(log)),
+      now_(std::move(now)),
+      gzip_(gzip),
+      replace_(std::move(replace)),
+      writer_(kQueued) {
+    if (!replace_)
+        replace_ = [](const std::string& path, std::string_view bytes) {
+            return settings::AtomicFileWriter::replace(path, bytes);
+        };
     std::string warning;
     leaps_ = products::cdf::LeapSecondTable::load(products::cdf::LeapSecondTable::kSystemList, now_(), warning);
     if (!warning.empty()) log_(warning);
@@ -58,69 +147,67 @@ bool ArchiveImagCdf::stale(const std::string& code, products::Interval interval,
 }
 
 void ArchiveImagCdf::poll() {
+    writer_.deliver();
     const std::int64_t now = now_();
     for (auto it = changed_.begin(); it != changed_.end();) {
         if (now - it->second < kSettle) {
             ++it;
             continue;
         }
-        const auto [code, interval, day] = it->first;
+        due_.insert(it->first);
         it = changed_.erase(it);
-        writeDay(code, interval, day);
     }
+    handOver();
 }
 
-void ArchiveImagCdf::finish() {
-    while (!changed_.empty()) {
-        const auto [code, interval, day] = changed_.begin()->first;
-        changed_.erase(changed_.begin());
-        writeDay(code, interval, day);
+void ArchiveImagCdf::finish(std::chrono::milliseconds limit) {
+    for (const auto& [key, when] : changed_) due_.insert(key);
+    changed_.clear();
+    waitForFiles(limit);
+    writer_.finish(std::chrono::milliseconds(0));
+    due_.insert(inFlight_.begin(), inFlight_.end());
+    inFlight_.clear();
+    for (const auto& [code, interval, day] : due_)
+        log_("ImagCDF files of " + code + " for " + dateOf(day) + " (" +
+             (interval == products::Interval::Second ? "one-second" : "one-minute") +
+             ") not all written before the collector stopped: it could wait no longer");
+    due_.clear();
+}
+
+bool ArchiveImagCdf::waitForFiles(std::chrono::milliseconds limit) {
+    const auto deadline = std::chrono::steady_clock::now() + limit;
+    handOver();
+    for (;;) {
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+        if (!writer_.wait(std::max(left, std::chrono::milliseconds(0)))) return false;  // out of time
+        if (due_.empty()) return true;
+        // The worker is idle: it takes what waits, unless it has been finished.
+        const std::size_t before = due_.size();
+        handOver();
+        if (due_.size() == before) return false;
     }
 }
 
 void ArchiveImagCdf::writeDay(const std::string& code, products::Interval interval, std::int64_t day) {
-    // The archive keeps a file for each publication level the station sent.
-    for (const char letter : {'v', 'p', 'q', 'd'}) {
-        const std::string dir = out_ + "/" + code + "/";
-        const std::string iaga = dir + products::IagaFormat::fileName(code, day, letter, interval);
-        if (!recording::pathExists(iaga)) continue;
-        std::string target = dir + "?";
-        try {
-            const products::IagaFile file = products::IagaFileReader::readFile(iaga);
-            products::ImagCdfDay d;
-            d.iagaCode = file.header.iagaCode;
-            d.interval = interval;
-            d.day = day;
-            d.metadata = products::ImagCdfFormat::metadataFrom(file.header, now_());
-            const std::int64_t step = products::IagaFormat::step(interval);
-            const std::size_t samples = static_cast<std::size_t>(86400 / step);
-            const auto names = file.header.elements();
-            for (std::size_t c = 0; c < 4; ++c) {
-                if (file.notRecorded[c] || names[c].size() != 1) continue;
-                d.elements += names[c];
-                d.values.emplace_back(samples, NAN);
-            }
-            for (std::size_t k = 0; k < file.records.size(); ++k) {
-                const products::FieldValue& v = file.records[k];
-                if (v.time < day || v.time >= day + 86400) continue;
-                const std::size_t at = static_cast<std::size_t>((v.time - day) / step);
-                const double column[4] = {v.x, v.y, v.z, file.fourth[k]};
-                std::size_t series = 0;
-                for (std::size_t c = 0; c < 4; ++c) {
-                    if (file.notRecorded[c] || names[c].size() != 1) continue;
-                    d.values[series++][at] = column[c];
-                }
-            }
-            target = dir + products::ImagCdfFormat::fileName(code, day, interval, d.metadata.publicationLevel);
-            const std::string bytes = products::cdf::CdfWriter::bytes(
-                products::ImagCdfFormat::toCdf(d, leaps_),
-                gzip_ ? products::cdf::CdfWriter::Compression::GzipFile : products::cdf::CdfWriter::Compression::None);
-            if (const int error = settings::AtomicFileWriter::replace(target, bytes); error != 0)
-                throw std::runtime_error(std::strerror(error));
-            ++filesWritten_;
-        } catch (const std::exception& e) {
-            log_("ImagCDF file for " + iaga + " not written: " + e.what());
-        }
+    due_.insert({code, interval, day});
+    handOver();
+}
+
+void ArchiveImagCdf::handOver() {
+    for (auto it = due_.begin(); it != due_.end();) {
+        const auto [code, interval, day] = *it;
+        const bool taken = writer_.submit([this, code, interval, day, now = now_()](const std::atomic<bool>& stopping) {
+            auto outcome = std::make_shared<Outcome>(
+                makeFiles(out_, code, interval, day, now, gzip_, leaps_, replace_, stopping));
+            return recording::BackgroundWriter::Result([this, outcome, key = Key{code, interval, day}] {
+                if (const auto at = inFlight_.find(key); at != inFlight_.end()) inFlight_.erase(at);
+                filesWritten_ += outcome->files;
+                for (const std::string& line : outcome->lines) log_(line);
+            });
+        });
+        if (!taken) return;
+        inFlight_.insert(*it);
+        it = due_.erase(it);
     }
 }
 

@@ -72,6 +72,7 @@ void Collector::message(const std::string& topic, const std::string& payload) {
 
 void Collector::idle() {
     archive_.tick();
+    if (imagCdf_) imagCdf_->poll();
     std::lock_guard<std::mutex> lock(mutex_);
     counts_ = archive_.counts();
 }

@@ -68,6 +68,16 @@ IagaProducts::IagaProducts(const Services& services, const settings::StationSett
 
 IagaProducts::~IagaProducts() {
     try {
+        finish();
+    } catch (...) {
+        // Nothing may leave a destructor; finish() logs what it could not do.
+    }
+}
+
+void IagaProducts::finish() {
+    if (finished_) return;
+    finished_ = true;
+    try {
         if (imagCdf_) imagCdf_->flush();
         if (files_) {
             files_->retry();
@@ -76,7 +86,8 @@ IagaProducts::~IagaProducts() {
                                          " records could not be written before the program ended", recording::Severity::Error);
         }
     } catch (...) {
-        // Nothing may leave a destructor; the log line above is all that can be done.
+        // The shut-down goes on whatever fails here; the log lines above are all that
+        // can be done.
     }
 }
 
@@ -88,6 +99,10 @@ void IagaProducts::setOutputDirectory(const std::string& directory) {
 
 void IagaProducts::retry() {
     if (files_) files_->retry();
+}
+
+void IagaProducts::poll() {
+    if (imagCdf_) imagCdf_->poll();
 }
 
 }  // namespace zuva::products

@@ -19,8 +19,8 @@ namespace zuva::products {
 // filter chain fed with the completed seconds (when an IAGA code is set, so that a
 // publisher can listen to it), and the IAGA-2002 day files in the output directory
 // (when IagaOutput is "Yes" as well), and the ImagCDF day files (when ImagCdfOutput is
-// "Yes"): written at the end of each UTC day and, for the day so far, when the
-// products end. The day files are begun with the first value, so that their header
+// "Yes"): written at the end of each UTC day (on a worker thread, so that the seconds
+// keep coming meanwhile) and, for the day so far, by finish() at shut-down. The day files are begun with the first value, so that their header
 // carries the position the instrument reported by then.
 //
 // At the first second the filters are begun from the data files in the output
@@ -37,7 +37,7 @@ public:
     };
 
     IagaProducts(const Services& services, const settings::StationSettings& station);
-    // Writes what waits.
+    // Writes what waits (finish() unless it ran).
     ~IagaProducts();
     IagaProducts(const IagaProducts&) = delete;
     IagaProducts& operator=(const IagaProducts&) = delete;
@@ -53,6 +53,14 @@ public:
     void setOutputDirectory(const std::string& directory);
     // Tries again to write values that wait (a timer may call it between seconds).
     void retry();
+    // Logs what came of the ImagCDF files written in the background and hands over the
+    // days that wait (the program's timer calls it about once a second, also between
+    // runs, when no value comes to do it).
+    void poll();
+    // The end of the program: writes the ImagCDF files of the day so far and what
+    // waits, waiting for them within the shut-down's time, and the IAGA-2002 records
+    // that wait. Once; later calls do nothing.
+    void finish();
 
 private:
     class LazyFiles;
@@ -65,6 +73,7 @@ private:
     std::unique_ptr<LazyFiles> files_;
     std::string directory_;
     std::unique_ptr<ImagCdfDayFiles> imagCdf_;
+    bool finished_ = false;
 };
 
 }  // namespace zuva::products

@@ -245,7 +245,10 @@ private:
             const std::uint64_t next = c.u64();
             const std::int32_t n = c.i32();
             const std::int32_t used = c.i32();
-            if (n < 0 || used < 0 || used > n) throw CdfError("variable " + variable + ": VXR at byte " + std::to_string(at) + " counts wrongly");
+            // Each entry takes 16 bytes of the record (First, Last, Offset): a count the
+            // record cannot hold is refused before anything is taken for it.
+            if (n < 0 || used < 0 || used > n || !c.fits(static_cast<std::uint64_t>(n) * 16))
+                throw CdfError("variable " + variable + ": VXR at byte " + std::to_string(at) + " counts wrongly");
             std::vector<std::int32_t> first(static_cast<std::size_t>(n)), last(static_cast<std::size_t>(n));
             std::vector<std::uint64_t> offset(static_cast<std::size_t>(n));
             for (auto& f : first) f = c.i32();

@@ -18,15 +18,30 @@ constexpr std::uint64_t kAedrHead = 56;
 constexpr std::uint64_t kVdrSize = 344;
 constexpr std::uint64_t kVxrSize = 44;
 constexpr std::uint64_t kVvrHead = 12;
+constexpr std::uint64_t kCvvrHead = 24;
+constexpr std::uint64_t kCprSize = 28;
 constexpr std::size_t kNameWidth = 256;
 constexpr std::int32_t kVersion = 3;
 constexpr std::int32_t kRelease = 9;
 constexpr std::int32_t kNetworkEncoding = 1;
 constexpr std::int32_t kRowMajorSingleFile = 0x3;
 constexpr std::int32_t kRecordVariance = 0x1;
+constexpr std::int32_t kCompressedVariable = 0x4;
 constexpr std::int32_t kGzipType = 5;
 
-enum RecordType : std::int32_t { CDR = 1, GDR = 2, VXR = 6, VVR = 7, ADR = 4, AgrEDR = 5, zVDR = 8, AzEDR = 9, CCR = 10, CPR = 11 };
+enum RecordType : std::int32_t {
+    CDR = 1, GDR = 2, VXR = 6, VVR = 7, ADR = 4, AgrEDR = 5, zVDR = 8, AzEDR = 9, CCR = 10, CPR = 11, CVVR = 13
+};
+
+// A CPR naming GZIP at `level`.
+void gzipCpr(CdfBytes& b, int level) {
+    b.u64(kCprSize);
+    b.i32(CPR);
+    b.i32(kGzipType);
+    b.i32(0);  // rfuA
+    b.i32(1);  // pCount
+    b.i32(level);
+}
 
 void checkName(const std::string& name, const char* what) {
     if (name.empty()) throw CdfError(std::string(what) + " without a name");
@@ -193,6 +208,8 @@ std::string CdfWriter::bytes(const CdfFile& file, Compression compression, int g
     for (std::size_t vn = 0; vn < file.variables.size(); ++vn) {
         const CdfVariable& v = file.variables[vn];
         const std::uint64_t records = v.records();
+        // A variable without records has nothing to compress and stays plain.
+        const bool packed = compression == Compression::GzipVariables && records > 0;
         const std::uint64_t vdr = b.size();
         b.patch64(nextAt, vdr);
         b.u64(kVdrSize);
@@ -201,21 +218,23 @@ std::string CdfWriter::bytes(const CdfFile& file, Compression compression, int g
         b.u64(0);  // VDRnext
         b.i32(static_cast<std::int32_t>(v.type));
         b.i32(static_cast<std::int32_t>(records) - 1);  // MaxRec
-        const std::uint64_t vxr = records == 0 ? 0 : vdr + kVdrSize;
+        const std::uint64_t cpr = packed ? vdr + kVdrSize : 0;
+        const std::uint64_t vxr = records == 0 ? 0 : vdr + kVdrSize + (packed ? kCprSize : 0);
         b.u64(vxr);  // VXRhead
         b.u64(vxr);  // VXRtail
-        b.i32(kRecordVariance);
+        b.i32(kRecordVariance | (packed ? kCompressedVariable : 0));
         b.i32(0);   // SRecords: no sparse records
         b.i32(0);   // rfuB
         b.i32(-1);  // rfuC
         b.i32(-1);  // rfuF
         b.i32(1);   // NumElems
         b.i32(static_cast<std::int32_t>(vn));
-        b.i64(-1);  // CPRorSPRoffset: none
-        b.i32(0);   // BlockingFactor
+        b.i64(packed ? static_cast<std::int64_t>(cpr) : -1);  // CPRorSPRoffset
+        b.i32(packed ? static_cast<std::int32_t>(records) : 0);  // BlockingFactor: all records in one block
         b.fixedText(v.name, kNameWidth);
         b.i32(0);  // zNumDims
         if (records == 0) continue;
+        if (packed) gzipCpr(b, gzipLevel);
 
         b.u64(kVxrSize);
         b.i32(VXR);
@@ -224,15 +243,27 @@ std::string CdfWriter::bytes(const CdfFile& file, Compression compression, int g
         b.i32(1);  // NusedEntries
         b.i32(0);  // First
         b.i32(static_cast<std::int32_t>(records) - 1);
-        b.u64(b.size() + 8);  // Offset: the VVR right after this field
+        b.u64(b.size() + 8);  // Offset: the VVR (or CVVR) right after this field
 
-        b.u64(kVvrHead + records * elementSize(v.type));
-        b.i32(VVR);
-        encode(b, v.type, std::string(), v.reals, v.integers, "variable " + v.name);
+        if (!packed) {
+            b.u64(kVvrHead + records * elementSize(v.type));
+            b.i32(VVR);
+            encode(b, v.type, std::string(), v.reals, v.integers, "variable " + v.name);
+            continue;
+        }
+        std::string values;
+        CdfBytes plain(values);
+        encode(plain, v.type, std::string(), v.reals, v.integers, "variable " + v.name);
+        const std::string stream = Gzip::compress(values, gzipLevel);
+        b.u64(kCvvrHead + stream.size());
+        b.i32(CVVR);
+        b.i32(0);  // rfuA
+        b.u64(stream.size());
+        b.raw(stream);
     }
     b.patch64(eofAt, b.size());
 
-    if (compression == Compression::None) return out;
+    if (compression != Compression::GzipFile) return out;
 
     // The whole file after the magic numbers, compressed into a CCR followed by its CPR.
     const std::string packed = Gzip::compress(std::string_view(out).substr(8), gzipLevel);
@@ -247,12 +278,7 @@ std::string CdfWriter::bytes(const CdfFile& file, Compression compression, int g
     c.u64(out.size() - 8);  // uSize: without the magic numbers
     c.i32(0);  // rfuA
     c.raw(packed);
-    c.u64(8 + 4 + 4 + 4 + 4 + 4);
-    c.i32(CPR);
-    c.i32(kGzipType);
-    c.i32(0);  // rfuA
-    c.i32(1);  // pCount
-    c.i32(gzipLevel);
+    gzipCpr(c, gzipLevel);
     return z;
 }
 

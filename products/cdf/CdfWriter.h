@@ -13,9 +13,14 @@ namespace zuva::products::cdf {
 //
 // With Compression::GzipFile the whole file after the magic numbers goes into one CCR
 // as a GZIP stream, followed by the CPR that names GZIP and its level.
+//
+// With Compression::GzipVariables the file stays plain and each variable with records
+// is compressed on its own: its zVDR is flagged compressed (bit 2), names the CPR that
+// follows it (GZIP and its level) and a blocking factor of all its records, and its one
+// VXR entry points to a CVVR holding the records as one GZIP stream.
 class CdfWriter {
 public:
-    enum class Compression { None, GzipFile };
+    enum class Compression { None, GzipFile, GzipVariables };
 
     // Throws CdfError for content CDF cannot hold: an empty or over-long name (256
     // bytes at most), an empty entry, an entry or variable type that does not match its

@@ -1,6 +1,8 @@
 // zuva-logger --headless with IagaOutput=Yes against zuva-sim across midnight,
 // killed with SIGKILL once and started again: the day files it wrote pass the
 // IAGA-2002 check and agree with zuva-file iaga run afterwards on the data files.
+// With ImagCdfOutput=Yes: the ended day's ImagCDF files, written in the background
+// while reception goes on, and the day so far at SIGTERM.
 #include <gtest/gtest.h>
 
 #include <signal.h>
@@ -21,6 +23,8 @@
 #include "SimJournal.h"
 #include "fakes/RecordingLog.h"
 #include "products/IagaFileReader.h"
+#include "products/ImagCdfFormat.h"
+#include "products/cdf/CdfReader.h"
 #include "recording/UtcCalendar.h"
 #include "recording/DataFileHeaderReader.h"
 #include "recording/DataRecordReader.h"
@@ -208,6 +212,61 @@ RecordedSeconds convertAll(const fs::path& dir, const fs::path& ini) {
     fs::create_directory(dir / "batch");
     EXPECT_EQ(runTool(convertArgs, dir / "convert.out"), 0) << readFile(dir / "convert.out");
     return recorded;
+}
+
+TEST(HeadlessIaga, ImagCdfFilesOfTheEndedDayAndOfTheDaySoFarAtSigterm) {
+    const testing::TestDirectory scratch("zuva-imagcdf");
+    const fs::path dir = scratch.path();
+    const fs::path data = dir / "data";
+    fs::create_directory(data);
+    const std::vector<std::string> env{"XDG_RUNTIME_DIR=" + dir.string(), "LC_ALL=C"};
+    // Ten simulated seconds per second from 23:59:20: midnight passes after about
+    // four seconds, and the run ends at about 00:02.
+    testing::ChildProcess sim(ZUVA_BIN_DIR "/zuva-sim",
+                              {"--name", "imagcdf", "--rate-multiplier", "10", "--start", "2026-03-14 23:59:20"},
+                              dir.string(), env, (dir / "sim.out").string(), (dir / "sim.err").string());
+    const std::string port = testing::registeredPortOfSim(dir / "sim.out");
+    ASSERT_FALSE(port.empty()) << readFile(dir / "sim.err");
+    const fs::path ini = dir / "zuva.ini";
+    std::ofstream(ini) << "[Config]\nComPort=" << port
+                       << "\nGain=0\nsensitivity=2.393E-5\nSamplingRate=6\nStart=Yes\nOutputDirectory="
+                       << data.string()
+                       << "\n\n[Station]\nIagaCode=ABC\nName=Abc Valley\nInstitute=Zuva Institute\n"
+                          "Latitude=48.1\nLongitude=11.5\nElevation=545\nImagCdfOutput=Yes\n";
+    {
+        testing::ChildProcess logger(ZUVA_BIN_DIR "/zuva-logger", {"--headless", "--config", ini.string()},
+                                     dir.string(), env, (dir / "run.out").string(), (dir / "run.err").string());
+        std::this_thread::sleep_for(12s);
+        ASSERT_TRUE(logger.running()) << readFile(dir / "run.err");
+        logger.signal(SIGTERM);
+        ASSERT_EQ(logger.wait(25s), 0) << readFile(dir / "run.err");
+    }
+    sim.signal(SIGTERM);
+    EXPECT_EQ(sim.wait(5s), 0);
+
+    const products::cdf::LeapSecondTable leaps = products::cdf::LeapSecondTable::builtIn();
+    const auto finiteIn = [](const products::ImagCdfDay& d, std::size_t from, std::size_t to) {
+        std::size_t n = 0;
+        for (std::size_t k = from; k < to; ++k) n += std::isfinite(d.values[0][k]) ? 1 : 0;
+        return n;
+    };
+    // The ended day: its last seconds; the day so far: its first.
+    const products::ImagCdfDay ended =
+        products::ImagCdfFormat::fromCdf(products::cdf::CdfReader::readFile((data / "abc_20260314_pt1s_1.cdf").string()), leaps);
+    EXPECT_GT(finiteIn(ended, 86400 - 30, 86400), 0u);
+    const products::ImagCdfDay current =
+        products::ImagCdfFormat::fromCdf(products::cdf::CdfReader::readFile((data / "abc_20260315_pt1s_1.cdf").string()), leaps);
+    EXPECT_GT(finiteIn(current, 0, 60), 0u);
+    for (const char* name : {"abc_20260314_pt1m_1.cdf", "abc_20260315_pt1m_1.cdf"})
+        EXPECT_NO_THROW(products::cdf::CdfReader::readFile((data / name).string())) << name;
+    // Nothing half written, nothing failed, and the shut-down ended as it should.
+    for (const auto& e : fs::directory_iterator(data))
+        EXPECT_EQ(e.path().filename().string().find(".tmp"), std::string::npos) << e.path();
+    std::vector<std::string> log;
+    for (const auto& line : readLines(dir / "zuva.log")) log.push_back(messageOf(line));
+    ASSERT_FALSE(log.empty());
+    EXPECT_EQ(log.back(), "Exit program");
+    for (const std::string& line : log) EXPECT_EQ(line.find("ImagCDF"), std::string::npos) << line;
 }
 
 TEST(HeadlessIaga, LiveFilesEqualTheConversionAcrossKillTermAndAPortGap) {

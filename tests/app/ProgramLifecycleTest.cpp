@@ -6,6 +6,7 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -89,6 +90,8 @@ public:
     acquisition::AcquisitionRun run{acquisition, steps, controls, timer, log, runHooks()};
     std::unique_ptr<ProgramLifecycle> lifecycle;
     std::string outputDirectoryInForce;
+    // The data products' last files at shut-down; empty: none.
+    std::function<void()> finishProducts;
 
 private:
     settings::OptionsHooks optionsHooks() {
@@ -117,6 +120,9 @@ private:
         s.reportError = [this](const std::string& message) { errors.push_back(message); };
         s.outputDirectoryChosen = [this](const std::string& d) { outputDirectoryInForce = d; };
         s.currentDirectory = currentDirectory;
+        s.finishProducts = [this] {
+            if (finishProducts) finishProducts();
+        };
         return s;
     }
 };
@@ -177,11 +183,16 @@ TEST_F(ProgramLifecycleTest, ShutDownWhileRecordingStopsAfterTheSettingsAndLogsI
     p->dataFile.name = "/data/20240630102030.zuv";
     p->journal.calls.clear();
     p->log.clear();
+    // The products' last files come once the instrument is stopped, before the last line.
+    p->finishProducts = [&p] {
+        p->journal.add("products");
+        p->log.addlogfile("products finished");
+    };
     p->lifecycle->shutDown();
 
-    EXPECT_EQ(p->journal.calls, (Lines{"sleep 200", "send 05", "close", "sleep 200"}));
+    EXPECT_EQ(p->journal.calls, (Lines{"sleep 200", "send 05", "close", "sleep 200", "products"}));
     EXPECT_EQ(p->port.sent, (Bytes{0x05, 0x85, 0x05}));
-    EXPECT_EQ(p->log.lines, (Lines{"Stop = /data/20240630102030.zuv", "Exit program"}));
+    EXPECT_EQ(p->log.lines, (Lines{"Stop = /data/20240630102030.zuv", "products finished", "Exit program"}));
     EXPECT_FALSE(p->acquisition.DataMode());
     // Keys already in the file are replaced where they stand; the missing one is added.
     EXPECT_EQ(readFile(iniPath()), std::string("[Config]\nComPort=") + kPort +

@@ -1,13 +1,17 @@
 // The archive's ImagCDF day files: written when a station's next day begins, and
-// again once late values for an ended day have settled.
+// again once late values for an ended day have settled; on a worker thread, while the
+// messages go on.
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <filesystem>
+#include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "NetworkTempDir.h"
+#include "fakes/HeldGate.h"
 #include "network/ArchiveImagCdf.h"
 #include "network/CollectorArchive.h"
 #include "network/CollectorSettings.h"
@@ -15,6 +19,7 @@
 #include "products/ImagCdfChecker.h"
 #include "products/ImagCdfFormat.h"
 #include "products/cdf/CdfReader.h"
+#include "settings/AtomicFileWriter.h"
 
 namespace zuva::network {
 namespace {
@@ -23,6 +28,7 @@ using products::Interval;
 using testing::NetworkTempDir;
 
 constexpr std::int64_t kDay = 1773446400;  // 2026-03-14T00:00:00
+constexpr std::chrono::milliseconds kWait{30000};
 
 std::string payload(std::int64_t start, std::vector<double> x) {
     ImpfPayload p;
@@ -53,6 +59,7 @@ TEST_F(ArchiveImagCdfTest, WritesADayWhenTheNextBeginsAndAgainWhenLateValuesHave
     ASSERT_TRUE(archive.message("impf/abc/pt1s/1/xyzs", payload(kDay + 10, {1.5, 2.5})));
     EXPECT_FALSE(std::filesystem::exists(dir.file("abc/abc_20260314_pt1s_1.cdf")));
     ASSERT_TRUE(archive.message("impf/abc/pt1s/1/xyzs", payload(kDay + 86400, {3.5})));
+    ASSERT_TRUE(cdf.waitForFiles(kWait));
     products::ImagCdfDay day = read("abc/abc_20260314_pt1s_1.cdf");
     EXPECT_EQ(day.elements, "XYZ");
     EXPECT_EQ(day.values[0][10], 1.5);
@@ -64,8 +71,11 @@ TEST_F(ArchiveImagCdfTest, WritesADayWhenTheNextBeginsAndAgainWhenLateValuesHave
     ASSERT_TRUE(archive.message("impf/abc/pt1s/1/xyzs", payload(kDay + 12, {4.5})));
     cdf.poll();
     EXPECT_EQ(cdf.filesWritten(), 1u);
+    ASSERT_TRUE(cdf.waitForFiles(kWait));
+    EXPECT_EQ(cdf.filesWritten(), 1u);
     now += ArchiveImagCdf::kSettle;
     cdf.poll();
+    ASSERT_TRUE(cdf.waitForFiles(kWait));
     EXPECT_EQ(cdf.filesWritten(), 2u);
     EXPECT_EQ(read("abc/abc_20260314_pt1s_1.cdf").values[0][12], 4.5);
     const auto leaps = products::cdf::LeapSecondTable::builtIn();
@@ -93,12 +103,95 @@ TEST_F(ArchiveImagCdfTest, AfterARestartTheDayThatEndedWhileAwayIsMade) {
     // A new collector (no ImagCDF file yet) whose first value is of the next day.
     ArchiveImagCdf restarted{dir.path().string(), [this](const std::string& l) { log.push_back(l); }, [this] { return now; }};
     restarted.written("abc", Interval::Second, kDay + 86400 + 5);
+    ASSERT_TRUE(restarted.waitForFiles(kWait));
     EXPECT_EQ(restarted.filesWritten(), 1u);
     EXPECT_EQ(read("abc/abc_20260314_pt1s_1.cdf").values[0][10], 1.5);
     // Once it is there and no newer than the archive's file, another start leaves it.
     ArchiveImagCdf again{dir.path().string(), [this](const std::string& l) { log.push_back(l); }, [this] { return now; }};
     again.written("abc", Interval::Second, kDay + 86400 + 6);
+    ASSERT_TRUE(again.waitForFiles(kWait));
     EXPECT_EQ(again.filesWritten(), 0u);
+}
+
+// Holds the worker at its first file until the test opens the gate, and notes the
+// thread each file is written on.
+struct HeldWriter {
+    int operator()(const std::string& path, std::string_view bytes) {
+        {
+            std::lock_guard<std::mutex> lock(mutex);
+            threads.push_back(std::this_thread::get_id());
+        }
+        if (holdFirst.exchange(false)) gate.pass();
+        return settings::AtomicFileWriter::replace(path, bytes);
+    }
+    std::vector<std::thread::id> seen() {
+        std::lock_guard<std::mutex> lock(mutex);
+        return threads;
+    }
+    fakes::HeldGate gate;
+    std::atomic<bool> holdFirst{true};
+    std::mutex mutex;
+    std::vector<std::thread::id> threads;
+};
+
+TEST_F(ArchiveImagCdfTest, MessagesGoOnWhileADayIsWritten) {
+    HeldWriter writer;
+    ArchiveImagCdf held{dir.path().string(), [this](const std::string& l) { log.push_back(l); }, [this] { return now; },
+                        false, [&writer](const std::string& p, std::string_view b) { return writer(p, b); }};
+    archive.setWritten([&held](const std::string& code, Interval interval, std::int64_t t) { held.written(code, interval, t); });
+    ASSERT_TRUE(archive.message("impf/abc/pt1s/1/xyzs", payload(kDay + 10, {1.5})));
+    ASSERT_TRUE(archive.message("impf/xyz/pt1s/1/xyzs", payload(kDay + 20, {2.5})));
+    ASSERT_TRUE(archive.message("impf/abc/pt1s/1/xyzs", payload(kDay + 86400, {3.5})));  // abc's day ends
+    ASSERT_TRUE(writer.gate.awaitArrivals());
+    // While abc's day is being written, the messages are taken: abc's next day, and
+    // xyz's day that ends too (its file waits its turn).
+    for (std::int64_t t = kDay + 86401; t < kDay + 86401 + 300; t += 2)
+        ASSERT_TRUE(archive.message("impf/abc/pt1s/1/xyzs", payload(t, {4.0, 4.5})));
+    ASSERT_TRUE(archive.message("impf/xyz/pt1s/1/xyzs", payload(kDay + 86400, {5.5})));
+    held.poll();
+    EXPECT_EQ(held.filesWritten(), 0u);
+    EXPECT_EQ(archive.counts().values, 2u + 1u + 300u + 1u);
+    EXPECT_FALSE(std::filesystem::exists(dir.file("xyz/xyz_20260314_pt1s_1.cdf")));
+    writer.gate.open();
+    ASSERT_TRUE(held.waitForFiles(kWait));
+    EXPECT_EQ(held.filesWritten(), 2u);
+    EXPECT_EQ(read("abc/abc_20260314_pt1s_1.cdf").values[0][10], 1.5);
+    EXPECT_EQ(read("xyz/xyz_20260314_pt1s_1.cdf").values[0][20], 2.5);
+    const auto threads = writer.seen();
+    ASSERT_EQ(threads.size(), 2u);
+    for (const auto& id : threads) EXPECT_NE(id, std::this_thread::get_id());
+    for (const std::string& l : log) EXPECT_EQ(l.rfind("Leap seconds: ", 0), 0u) << l;
+}
+
+TEST_F(ArchiveImagCdfTest, AStopThatCannotWaitSaysWhichDaysAreNotWrittenAndLeavesNoHalfFile) {
+    HeldWriter writer;
+    {
+        ArchiveImagCdf held{dir.path().string(), [this](const std::string& l) { log.push_back(l); },
+                            [this] { return now; }, false,
+                            [&writer](const std::string& p, std::string_view b) { return writer(p, b); }};
+        archive.setWritten(
+            [&held](const std::string& code, Interval interval, std::int64_t t) { held.written(code, interval, t); });
+        ASSERT_TRUE(archive.message("impf/abc/pt1s/1/xyzs", payload(kDay + 10, {1.5})));
+        ASSERT_TRUE(archive.message("impf/xyz/pt1s/1/xyzs", payload(kDay + 20, {2.5})));
+        ASSERT_TRUE(archive.message("impf/abc/pt1s/1/xyzs", payload(kDay + 86400, {3.5})));
+        ASSERT_TRUE(archive.message("impf/xyz/pt1s/1/xyzs", payload(kDay + 86400, {5.5})));
+        ASSERT_TRUE(writer.gate.awaitArrivals());
+        log.clear();
+        held.finish(std::chrono::milliseconds(50));
+        EXPECT_EQ(log, (std::vector<std::string>{
+                           "ImagCDF files of abc for 2026-03-14 (one-second) not all written before the collector "
+                           "stopped: it could wait no longer",
+                           "ImagCDF files of xyz for 2026-03-14 (one-second) not all written before the collector "
+                           "stopped: it could wait no longer"}));
+        writer.gate.open();
+        archive.setWritten(nullptr);
+    }  // the end joins the worker: the file it was in goes out whole, xyz's is never begun
+    EXPECT_EQ(read("abc/abc_20260314_pt1s_1.cdf").values[0][10], 1.5);
+    EXPECT_FALSE(std::filesystem::exists(dir.file("xyz/xyz_20260314_pt1s_1.cdf")));
+    EXPECT_EQ(writer.seen().size(), 1u);
+    for (const char* station : {"abc", "xyz"})
+        for (const auto& entry : std::filesystem::directory_iterator(dir.file(station)))
+            EXPECT_EQ(entry.path().filename().string().find(".tmp"), std::string::npos) << entry.path();
 }
 
 TEST(CollectorSettingsImagCdf, ImagCdfAndItsCompressionAreSwitchedOnWithYes) {

@@ -18,6 +18,8 @@
 #include "network/StationPublisher.h"
 #include "products/IagaChecker.h"
 #include "products/IagaFileReader.h"
+#include "products/ImagCdfFormat.h"
+#include "products/cdf/CdfReader.h"
 
 namespace zuva::network {
 namespace {
@@ -132,6 +134,41 @@ TEST_F(CollectorBroker, TwoStationsAndACollectorRestartGiveCompleteDayFiles) {
     ASSERT_GE(log.size(), 2u);
     EXPECT_EQ(log[0], "Connected to the MQTT broker 127.0.0.1:" + std::to_string(broker_->port()));
     EXPECT_EQ(log[1], "Subscribed to impf/# and zuva/+/status");
+}
+
+TEST_F(CollectorBroker, WithImagCdfAnEndedDayIsWrittenWhileTheMessagesGoOn) {
+    const std::string out = dir.file("archive");
+    std::filesystem::create_directories(out);
+    std::vector<std::string> log;
+    std::mutex logMutex;
+    const auto collect = [&](const std::string& l) {
+        std::lock_guard<std::mutex> lock(logMutex);
+        log.push_back(l);
+    };
+    CollectorSettings settings = collectorSettings();
+    settings.imagCdf = true;
+    auto collector = std::make_unique<Collector>(settings, out, collect, std::chrono::milliseconds(300));
+    collector->start();
+    ASSERT_TRUE(waitFor([&] { return collector->isSubscribed(); }));
+    StationPublisher abc(station("ABC"));
+    abc.start();
+    feed(abc, kDay, kDay + 20);
+    feed(abc, kDay + 86400, kDay + 86420);  // the next day begins: the first is written
+    const std::string cdfFile = out + "/abc/abc_20260314_pt1s_1.cdf";
+    ASSERT_TRUE(waitFor([&] { return std::filesystem::exists(cdfFile); }));
+    feed(abc, kDay + 86420, kDay + 86460);
+    ASSERT_TRUE(waitValues(out + "/abc/abc20260315vsec.sec", 60));
+    abc.stop();
+    collector->stop();
+    collector.reset();
+
+    const auto leaps = products::cdf::LeapSecondTable::builtIn();
+    const products::ImagCdfDay day = products::ImagCdfFormat::fromCdf(products::cdf::CdfReader::readFile(cdfFile), leaps);
+    for (std::int64_t k = 0; k < 20; ++k) EXPECT_NEAR(day.values[0][static_cast<std::size_t>(k)], xAt(kDay + k), 0.005);
+    EXPECT_TRUE(std::isnan(day.values[0][20]));
+    EXPECT_FALSE(std::filesystem::exists(out + "/abc/abc_20260315_pt1s_1.cdf"));  // its day has not ended
+    std::lock_guard<std::mutex> lock(logMutex);
+    for (const std::string& l : log) EXPECT_EQ(l.find("ImagCDF"), std::string::npos) << l;
 }
 
 // The collector program: the archive while it runs, and --status from the retained messages.

@@ -1,5 +1,6 @@
 // The CDF writer's records byte for byte, its files read back by our reader and by
-// Debian's jcdf, plain and GZIP-compressed, and the reader's refusals.
+// Debian's jcdf, plain, GZIP-compressed whole and variable by variable, and the
+// reader's refusals.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -10,6 +11,7 @@
 #include "JcdfList.h"
 #include "products/cdf/CdfReader.h"
 #include "products/cdf/CdfWriter.h"
+#include "products/cdf/Gzip.h"
 
 namespace zuva::products::cdf {
 namespace {
@@ -93,6 +95,38 @@ TEST(CdfWriter, CompressesTheWholeFileIntoACcrAndItsCpr) {
     EXPECT_EQ(hexOf(z.substr(36, 4)), "00000000");
     EXPECT_EQ(hexOf(z.substr(40, 2)), "1f8b");                                  // a GZIP stream
     EXPECT_EQ(hexOf(z.substr(8 + ccrSize)), hexOf(be64(28) + be32(11) + be32(5) + be32(0) + be32(1) + be32(6)));
+    EXPECT_EQ(CdfReader::parse(z).variables, smallFile().variables);
+}
+
+TEST(CdfWriter, CompressesEachVariableIntoACvvrNamedByItsCpr) {
+    const std::string plain = CdfWriter::bytes(smallFile());
+    const std::string z = CdfWriter::bytes(smallFile(), CdfWriter::Compression::GzipVariables, 9);
+    // Everything before the zVDR at 1167 is as in the plain file but the end of file.
+    EXPECT_EQ(hexOf(z.substr(0, 8)), "cdf30001" "0000ffff");
+    EXPECT_EQ(hexOf(z.substr(0, 356)), hexOf(plain.substr(0, 356)));
+    EXPECT_EQ(hexOf(z.substr(356, 8)), hexOf(be64(z.size())));  // GDR eof
+    EXPECT_EQ(hexOf(z.substr(364, 1167 - 364)), hexOf(plain.substr(364, 1167 - 364)));
+    // zVDR: VXR head and tail after the CPR (1167 + 344 + 28 = 1539), flags record
+    // variance and compression, CPR at 1511, blocking factor 2 (all records).
+    const std::string vdr = z.substr(1167, 344);
+    EXPECT_EQ(hexOf(vdr.substr(0, 36)), hexOf(be64(344) + be32(8) + be64(0) + be32(45) + be32(1) + be64(1539)));
+    EXPECT_EQ(hexOf(vdr.substr(36, 8)), hexOf(be64(1539)));
+    // Flags, SRecords, rfuB, rfuC, rfuF, NumElems, Num.
+    EXPECT_EQ(hexOf(vdr.substr(44, 28)),
+              hexOf(be32(5) + be32(0) + be32(0) + be32(0xFFFFFFFF) + be32(0xFFFFFFFF) + be32(1) + be32(0)));
+    EXPECT_EQ(hexOf(vdr.substr(72, 12)), hexOf(be64(1511) + be32(2)));
+    EXPECT_EQ(hexOf(vdr.substr(84)), hexOf(padded("V", 256) + be32(0)));
+    // CPR: GZIP (5), one parameter, the level.
+    EXPECT_EQ(hexOf(z.substr(1511, 28)), hexOf(be64(28) + be32(11) + be32(5) + be32(0) + be32(1) + be32(9)));
+    // VXR: records 0 to 1 in the CVVR at 1583.
+    EXPECT_EQ(hexOf(z.substr(1539, 44)),
+              hexOf(be64(44) + be32(6) + be64(0) + be32(1) + be32(1) + be32(0) + be32(1) + be64(1583)));
+    // CVVR: its size, type 13, rfuA, cSize and a GZIP stream of the two doubles.
+    const std::uint64_t cSize = std::stoull(hexOf(z.substr(1583 + 16, 8)), nullptr, 16);
+    EXPECT_EQ(hexOf(z.substr(1583, 16)), hexOf(be64(24 + cSize) + be32(13) + be32(0)));
+    ASSERT_EQ(z.size(), 1583 + 24 + cSize);
+    EXPECT_EQ(hexOf(z.substr(1583 + 24, 2)), "1f8b");
+    EXPECT_EQ(hexOf(Gzip::decompress(z.substr(1583 + 24), 16)), hexOf(be64(0x3FF8000000000000) + be64(0xC000000000000000)));
     EXPECT_EQ(CdfReader::parse(z).variables, smallFile().variables);
 }
 
@@ -197,7 +231,8 @@ TEST_P(CdfRoundTrip, JcdfListsEveryAttributeAndValueExactly) {
 
 INSTANTIATE_TEST_SUITE_P(Compressions, CdfRoundTrip,
                          ::testing::Values(CompressionCase{"plain", CdfWriter::Compression::None},
-                                           CompressionCase{"gzip", CdfWriter::Compression::GzipFile}),
+                                           CompressionCase{"gzip", CdfWriter::Compression::GzipFile},
+                                           CompressionCase{"gzip_variables", CdfWriter::Compression::GzipVariables}),
                          [](const auto& param) { return std::string(param.param.name); });
 
 TEST(CdfWriter, RefusesWhatCdfCannotHold) {
@@ -244,6 +279,9 @@ TEST(CdfReader, RefusesFilesThatDoNotFitWithTheReason) {
     std::string loop = good;
     loop.replace(404 + 12, 8, be64(404));  // ADR "A" names itself as the next one
     EXPECT_EQ(refusal(loop), "ADR at byte 404 is reached twice (a loop)");
+    std::string manyEntries = good;
+    manyEntries.replace(1511 + 20, 4, be32(0x40000000));  // a VXR claiming 2^30 entries in 44 bytes
+    EXPECT_EQ(refusal(manyEntries), "variable V: VXR at byte 1511 counts wrongly");
     std::string wrongType = good;
     wrongType.replace(320 + 20, 8, be64(404));  // the zVDR head points at an ADR
     EXPECT_EQ(refusal(wrongType), "no zVDR at byte 404 (record type 4)");
@@ -255,7 +293,8 @@ TEST(CdfReader, RefusesFilesThatDoNotFitWithTheReason) {
 // Every truncation and a few thousand damaged copies of a file: each is read or refused
 // with a CdfError, never a crash or a different exception.
 TEST(CdfReader, DamagedFilesAreReadOrRefusedNeverMore) {
-    for (const auto compression : {CdfWriter::Compression::None, CdfWriter::Compression::GzipFile}) {
+    for (const auto compression : {CdfWriter::Compression::None, CdfWriter::Compression::GzipFile,
+                                   CdfWriter::Compression::GzipVariables}) {
         const std::string good = CdfWriter::bytes(richFile(), compression);
         std::size_t refused = 0;
         for (std::size_t n = 0; n < good.size(); ++n) {
