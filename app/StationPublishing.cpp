@@ -66,7 +66,10 @@ std::unique_ptr<StationPublishing> StationPublishing::fromSettings(const Service
 }
 
 StationPublishing::StationPublishing(const Services& services, network::StationPublisher::Config config, bool connect)
-    : services_(services), metadata_(config.metadata),
+    : services_(services),
+      awaitingPassword_(config.mqtt.passwordRefused || config.mqtt.passwordFileRefused),
+      nextPasswordCheck_(now() + kPasswordCheckSeconds),
+      metadata_(config.metadata),
       publisher_(std::make_unique<network::StationPublisher>(std::move(config))) {
     services_.values.addListener(*publisher_, "MQTT publisher");
     services_.seconds.add(*this, "MQTT status");
@@ -90,9 +93,27 @@ StationPublishing::~StationPublishing() {
     services_.log.removeLineObserver(logObserver_);
 }
 
+std::int64_t StationPublishing::now() const {
+    return services_.clock ? services_.clock() : static_cast<std::int64_t>(std::time(nullptr));
+}
+
+void StationPublishing::recheckPassword() {
+    if (!awaitingPassword_ || now() < nextPasswordCheck_) return;
+    nextPasswordCheck_ = now() + kPasswordCheckSeconds;
+    std::vector<std::string> problems;  // said at start-up; not again every minute
+    const network::MqttSettings mqtt = network::MqttSettings::read(services_.settings, problems);
+    if (!mqtt.usable() || mqtt.passwordRefused || mqtt.passwordFileRefused) return;
+    awaitingPassword_ = false;
+    services_.log.addlogfile("MQTT password accepted now; publishing to " + mqtt.endpoint() +
+                                 " starts, the queued messages first",
+                             recording::Severity::Info);
+    publisher_->startWithPassword(mqtt.password);
+}
+
 void StationPublishing::tick() {
+    recheckPassword();
     network::StationStatus status = services_.status ? services_.status() : network::StationStatus{};
-    status.time = static_cast<std::int64_t>(std::time(nullptr));
+    status.time = now();
     status.lastSecond = lastSecond_;
     status.publishing = std::as_const(*publisher_).connected() ? std::string("connected") : trouble();
     if (extras_) extras_(status);

@@ -33,7 +33,11 @@ public:
         std::function<network::StationStatus()> status;
         // The data files' directory, which span requests are answered from (main thread).
         std::function<std::string()> dataDirectory{};
+        // UTC seconds now; the system clock when not given.
+        std::function<std::int64_t()> clock{};
     };
+    // How often a refused password is looked at again while the program runs.
+    static constexpr std::int64_t kPasswordCheckSeconds = 60;
     static constexpr const char* kQueueDirectory = "zuva-mqtt-queue";
 
     // Null when Host is empty; a setting that cannot be used is logged as a warning
@@ -55,7 +59,14 @@ public:
 private:
     StationPublishing(const Services& services, network::StationPublisher::Config config, bool connect);
 
+    std::int64_t now() const;
+    // A refused password (settings file others may read, PasswordFile refused) is
+    // looked at again once a minute; once it is acceptable, publishing starts.
+    void recheckPassword();
+
     Services services_;
+    bool awaitingPassword_ = false;  // before the publisher, which takes the config
+    std::int64_t nextPasswordCheck_ = 0;
     network::StationMetadata metadata_;  // before the publisher, which takes the config's copy
     std::unique_ptr<network::StationPublisher> publisher_;
     std::function<void(network::StationStatus&)> extras_;

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <memory>
 
+#include "archive/QuarantineFile.h"
 #include "products/IagaFormat.h"
 #include "recording/UtcCalendar.h"
 
@@ -66,6 +67,14 @@ std::vector<std::string> ArchiveReader::stations() const {
 
 bool ArchiveReader::hasStation(const std::string& code) const {
     return ArchiveLayout::validCode(code) && isDirectory(layout_.stationFolder(code));
+}
+
+std::optional<std::uint64_t> ArchiveReader::quarantineBytes(const std::string& code) const {
+    if (!hasStation(code)) return std::nullopt;
+    const std::string path = layout_.stationFolder(code) + "/" + QuarantineFile::kFileName;
+    struct stat st {};
+    if (::lstat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return 0;
+    return static_cast<std::uint64_t>(st.st_size);
 }
 
 std::optional<products::IagaHeader> ArchiveReader::header(const std::string& code) {

@@ -35,6 +35,10 @@ public:
     std::shared_ptr<const ArchiveDayFile> day(const std::string& code, products::Interval interval, char typeLetter,
                                               std::int64_t dayTime);
 
+    // The size of the station's quarantine file in bytes (0 when it has none); nullopt
+    // when the station has no folder. A symbolic link there is not followed (0).
+    std::optional<std::uint64_t> quarantineBytes(const std::string& code) const;
+
     DayFileCache& cache() { return cache_; }
 
 private:

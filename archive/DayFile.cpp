@@ -99,11 +99,8 @@ DayFile::Result DayFile::put(const products::FieldValue& value) {
     }
     // Records up to this one, the ones between still missing.
     std::string text;
-    for (std::uint64_t i = records_; i < index; ++i) {
-        products::FieldValue gap{dayStart_ + static_cast<std::int64_t>(i) * step, std::nan(""), std::nan(""),
-                                 std::nan("")};
-        text += products::IagaFormat::dataRecord(gap);
-    }
+    products::IagaFormat::appendMissingRecords(text, dayStart_ + static_cast<std::int64_t>(records_) * step, step,
+                                               static_cast<std::size_t>(index - records_));
     text += products::IagaFormat::dataRecord(value);
     if (!recording::FileBytes::writeAt(fd_, text, headerSize_ + records_ * kRecord)) {
         const int error = errno;

@@ -81,7 +81,11 @@ void CollectorArchive::refuse(const std::string& topic, const std::string& why) 
     if (refusedTopics_.count(topic) != 0) return;
     if (refusedTopics_.size() < kLoggedRefusals) {
         refusedTopics_.insert(topic);
-        log_("Message on " + topic.substr(0, 200) + " not used: " + why);
+        // Topics and payloads are the sender's bytes: control characters in them must
+        // not break the line or forge lines of their own.
+        std::string line = "Message on " + topic.substr(0, 200) + " not used: " + why;
+        std::replace_if(line.begin(), line.end(), [](unsigned char ch) { return ch < 0x20 || ch == 0x7f; }, '?');
+        log_(line);
     } else {
         ++unloggedRefusals_;
     }

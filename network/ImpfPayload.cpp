@@ -1,10 +1,9 @@
 #include "network/ImpfPayload.h"
 
 #include <cmath>
-#include <cstdio>
 
 #include "network/BoundedJson.h"
-#include "network/JsonValue.h"
+#include "network/JsonWriter.h"
 #include "products/IagaFormat.h"
 #include "network/UtcTime.h"
 
@@ -13,31 +12,10 @@ namespace zuva::network {
 namespace {
 
 // nT to two decimals, as the IAGA-2002 files carry them; null for a missing value.
-void appendValue(std::string& out, double value) {
-    if (!std::isfinite(value)) {
-        out += "null";
-        return;
-    }
-    char buffer[40];
-    std::snprintf(buffer, sizeof buffer, "%.2f", value);
-    out += buffer;
-}
-
-void appendArray(std::string& out, const char* name, const std::vector<double>& values) {
-    out += ",\"";
-    out += name;
-    out += "\":[";
-    for (std::size_t i = 0; i < values.size(); ++i) {
-        if (i > 0) out += ',';
-        appendValue(out, values[i]);
-    }
-    out += ']';
-}
-
-void appendNumber(std::string& out, const char* name, double value) {
-    char buffer[64];
-    std::snprintf(buffer, sizeof buffer, ",\"%s\":%.6g", name, value);
-    out += buffer;
+void writeArray(JsonWriter& w, const char* name, const std::vector<double>& values) {
+    w.key(name).beginArray();
+    for (const double v : values) w.fixed(v, 2);
+    w.endArray();
 }
 
 bool readArray(const nlohmann::json& root, const char* name, std::vector<double>& out, std::string& problem) {
@@ -64,29 +42,29 @@ bool readArray(const nlohmann::json& root, const char* name, std::vector<double>
 
 std::string ImpfPayload::compose(const StationMetadata* metadata) const {
     const bool seconds = interval == products::Interval::Second;
-    std::string out = "{\"startDate\":\"" + UtcTime::fromEpoch(start).iso(seconds) + "\"";
-    appendArray(out, "geomagneticFieldX", x);
-    appendArray(out, "geomagneticFieldY", y);
-    appendArray(out, "geomagneticFieldZ", z);
+    JsonWriter w;
+    w.beginObject().key("startDate").string(UtcTime::fromEpoch(start).iso(seconds));
+    writeArray(w, "geomagneticFieldX", x);
+    writeArray(w, "geomagneticFieldY", y);
+    writeArray(w, "geomagneticFieldZ", z);
     if (metadata != nullptr) {
-        if (!metadata->name.empty()) out += ",\"name\":" + JsonValue::quote(metadata->name);
-        if (!metadata->institute.empty()) out += ",\"institute\":" + JsonValue::quote(metadata->institute);
-        if (metadata->latitude) appendNumber(out, "latitude", *metadata->latitude);
-        if (metadata->longitude) appendNumber(out, "longitude", *metadata->longitude);
-        if (metadata->elevation) appendNumber(out, "elevation", *metadata->elevation);
-        if (!metadata->orientation.empty())
-            out += ",\"sensorOrientation\":" + JsonValue::quote(metadata->orientation);
-        if (!metadata->digitalSampling.empty())
-            out += ",\"digitalSampling\":" + JsonValue::quote(metadata->digitalSampling);
-        out += ",\"dataIntervalType\":" + JsonValue::quote(products::IagaFormat::intervalTypeText(interval));
+        if (!metadata->name.empty()) w.key("name").string(metadata->name);
+        if (!metadata->institute.empty()) w.key("institute").string(metadata->institute);
+        // Coordinates with six significant digits, as the station's settings give them.
+        if (metadata->latitude) w.key("latitude").general(*metadata->latitude, 6);
+        if (metadata->longitude) w.key("longitude").general(*metadata->longitude, 6);
+        if (metadata->elevation) w.key("elevation").general(*metadata->elevation, 6);
+        if (!metadata->orientation.empty()) w.key("sensorOrientation").string(metadata->orientation);
+        if (!metadata->digitalSampling.empty()) w.key("digitalSampling").string(metadata->digitalSampling);
+        w.key("dataIntervalType").string(products::IagaFormat::intervalTypeText(interval));
         const std::vector<std::string>& comments = seconds ? metadata->secondComments : metadata->minuteComments;
         if (!comments.empty()) {
-            out += ",\"comments\":[";
-            for (std::size_t i = 0; i < comments.size(); ++i) out += (i > 0 ? "," : "") + JsonValue::quote(comments[i]);
-            out += "]";
+            w.key("comments").beginArray();
+            for (const auto& c : comments) w.string(c);
+            w.endArray();
         }
     }
-    return out + "}";
+    return w.endObject().take();
 }
 
 std::optional<ImpfPayload> ImpfPayload::parse(products::Interval interval, const std::string& json,

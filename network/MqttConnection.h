@@ -77,6 +77,9 @@ public:
     MqttConnection& operator=(const MqttConnection&) = delete;
 
     void start();
+    // Before start(): the password to log in with, when it was accepted only after the
+    // connection was made (a refused password file mended while the program ran).
+    void setPassword(std::string password) { options_.password = std::move(password); }
     // Lets the handler say its last words, disconnects and ends the thread.
     void stop();
 

@@ -118,6 +118,7 @@ MqttSettings MqttSettings::read(const settings::SettingsFile& file, std::vector<
     if (!passwordFile.empty()) {
         std::string problem;
         if (!readPasswordFile(passwordFile, s.password, problem)) {
+            s.passwordFileRefused = true;
             if (s.enabled()) s.blocked = problem;
             else problems.push_back(problem);
         }

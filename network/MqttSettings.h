@@ -31,6 +31,8 @@ struct MqttSettings {
     // The password stood in a settings file others may read or change and was refused:
     // the broker is not contacted (a station keeps its messages in the queue).
     bool passwordRefused = false;
+    // The PasswordFile was refused (its mode, owner or kind): `blocked` says why.
+    bool passwordFileRefused = false;
 
     static constexpr const char* kSection = "Mqtt";
 

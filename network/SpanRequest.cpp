@@ -1,20 +1,21 @@
 #include "network/SpanRequest.h"
 
-#include "network/JsonValue.h"
+#include "network/BoundedJson.h"
+#include "network/JsonWriter.h"
 #include "network/UtcTime.h"
 
 namespace zuva::network {
 
 std::optional<SpanRequest> SpanRequest::parse(const std::string& payload, std::string& problem) {
-    const auto json = JsonValue::parse(payload, problem);
+    const auto json = BoundedJson::parse(payload, problem);
     if (!json) return std::nullopt;
-    if (!json->isObject()) {
+    if (!json->is_object()) {
         problem = "not a JSON object";
         return std::nullopt;
     }
     const auto text = [&](const char* key) -> const std::string* {
-        const JsonValue* v = json->member(key);
-        return v != nullptr && v->isString() ? &v->string() : nullptr;
+        const auto v = json->find(key);
+        return v != json->end() && v->is_string() ? v->get_ptr<const std::string*>() : nullptr;
     };
     SpanRequest r;
     const std::string* cadence = text("cadence");
@@ -50,21 +51,35 @@ std::optional<SpanRequest> SpanRequest::parse(const std::string& payload, std::s
     return r;
 }
 
+namespace {
+
+// The members of a request, in an object left open for the answer's.
+void writeSpan(JsonWriter& w, const SpanRequest& r) {
+    w.beginObject().key("cadence").string(r.cadence());
+    w.key("from").string(UtcTime::fromEpoch(r.from).iso(true));
+    w.key("to").string(UtcTime::fromEpoch(r.to).iso(true));
+}
+
+}  // namespace
+
 std::string SpanRequest::compose() const {
-    return "{\"cadence\":\"" + cadence() + "\",\"from\":\"" + UtcTime::fromEpoch(from).iso(true) + "\",\"to\":\"" +
-           UtcTime::fromEpoch(to).iso(true) + "\"}";
+    JsonWriter w;
+    writeSpan(w, *this);
+    return w.endObject().take();
 }
 
 std::string SpanRequest::answer(const std::string& held, std::size_t values, const std::string& reason) const {
-    std::string out = compose();
-    out.pop_back();
-    out += ",\"held\":" + JsonValue::quote(held) + ",\"values\":" + std::to_string(values);
-    if (!reason.empty()) out += ",\"reason\":" + JsonValue::quote(reason);
-    return out + "}";
+    JsonWriter w;
+    writeSpan(w, *this);
+    w.key("held").string(held).key("values").integer(static_cast<std::uint64_t>(values));
+    if (!reason.empty()) w.key("reason").string(reason);
+    return w.endObject().take();
 }
 
 std::string SpanRequest::unreadable(const std::string& reason) {
-    return "{\"held\":\"refused\",\"values\":0,\"reason\":" + JsonValue::quote(reason) + "}";
+    JsonWriter w;
+    w.beginObject().key("held").string("refused").key("values").integer(std::uint64_t{0}).key("reason").string(reason);
+    return w.endObject().take();
 }
 
 }  // namespace zuva::network

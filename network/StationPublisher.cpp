@@ -38,16 +38,30 @@ StationPublisher::~StationPublisher() { stop(); }
 
 void StationPublisher::start() {
     if (!config_.mqtt.blocked.empty()) {
-        // Nothing can be sent, yet everything is queued: once the cause is mended and
-        // the program started again, the queue goes out.
+        // Nothing can be sent, yet everything is queued: once the cause is mended (a
+        // password file is looked at again while the station runs; anything else
+        // needs the program started again), the queue goes out.
         const std::string line = config_.mqtt.blocked + "; publishing to " + config_.mqtt.endpoint() +
                                  " cannot start: messages wait in " + config_.queueDirectory +
-                                 " until this is mended and the program is started again";
+                                 (config_.mqtt.passwordFileRefused
+                                      ? " until this is mended (the file is looked at again every minute)"
+                                      : " until this is mended and the program is started again");
         say(line, recording::Severity::Warning);
         std::lock_guard<std::recursive_mutex> lock(mutex_);
         trouble_ = line;
         return;
     }
+    connection_.start();
+}
+
+void StationPublisher::startWithPassword(const std::string& password) {
+    {
+        std::lock_guard<std::recursive_mutex> lock(mutex_);
+        config_.mqtt.blocked.clear();
+        config_.mqtt.password = password;
+        trouble_.clear();
+    }
+    connection_.setPassword(password);
     connection_.start();
 }
 

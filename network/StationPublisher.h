@@ -54,6 +54,9 @@ public:
     ~StationPublisher() override;
 
     void start();
+    // Starts with a password accepted after start() found none usable: what was
+    // queued meanwhile goes out first.
+    void startWithPassword(const std::string& password);
     // Sends the values gathered so far, says "offline" and disconnects.
     void stop();
 

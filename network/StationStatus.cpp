@@ -1,8 +1,6 @@
 #include "network/StationStatus.h"
 
-#include <cstdio>
-
-#include "network/JsonValue.h"
+#include "network/JsonWriter.h"
 #include "network/UtcTime.h"
 
 #ifndef ZUVA_VERSION
@@ -10,17 +8,6 @@
 #endif
 
 namespace zuva::network {
-
-namespace {
-
-std::string number(const std::optional<double>& value) {
-    if (!value) return "null";
-    char buffer[48];
-    std::snprintf(buffer, sizeof buffer, "%.3f", *value);
-    return buffer;
-}
-
-}  // namespace
 
 const char* StationStatus::programVersion() { return ZUVA_VERSION; }
 
@@ -31,33 +18,44 @@ std::string StationStatus::state() const {
 }
 
 std::string StationStatus::compose() const {
-    std::string out = "{\"state\":" + JsonValue::quote(state());
-    if (!recording && !waitingFor.empty()) out += ",\"waitingFor\":" + JsonValue::quote(waitingFor);
-    out += ",\"time\":\"" + UtcTime::fromEpoch(time).iso(true) + "\"";
-    out += ",\"version\":" + JsonValue::quote(programVersion());
-    out += ",\"dataFile\":" + JsonValue::quote(dataFile);
-    out += ",\"lastSecond\":" + (lastSecond ? "\"" + UtcTime::fromEpoch(*lastSecond).iso(true) + "\"" : "null");
-    out += ",\"backlogSeconds\":" + std::to_string(backlogSeconds);
-    out += ",\"port\":" + JsonValue::quote(port);
-    out += ",\"diskDaysLeft\":" + number(diskDaysLeft);
-    out += ",\"clockOffsetSeconds\":" + number(clockOffsetSeconds);
-    out += ",\"clockLimitSeconds\":" + number(clockLimitSeconds);
-    out += std::string(",\"clockOffsetExceeded\":") + (clockOffsetExceeded ? "true" : "false");
-    out += ",\"publishing\":" + JsonValue::quote(publishing);
-    out += ",\"mqttBacklog\":" + std::to_string(mqttBacklog);
-    out += ",\"held\":" + (heldFrom && heldTo ? "{\"from\":\"" + UtcTime::fromEpoch(*heldFrom).iso(true) + "\",\"to\":\"" +
-                                                   UtcTime::fromEpoch(*heldTo).iso(true) + "\"}"
-                                             : std::string("null"));
-    out += ",\"counters\":{\"secondsRecorded\":" + std::to_string(secondsRecorded) +
-           ",\"secondsMissing\":" + std::to_string(secondsMissing) +
-           ",\"samplesFilled\":" + std::to_string(samplesFilled) + ",\"frameErrors\":" + std::to_string(frameErrors) +
-           ",\"portLosses\":" + std::to_string(portLosses) + "}}";
-    return out;
+    const auto iso = [](std::int64_t t) { return UtcTime::fromEpoch(t).iso(true); };
+    // Seconds and days to three decimals; null until the part that knows them reports.
+    const auto seconds = [](JsonWriter& w, const std::optional<double>& v) {
+        if (v) w.fixed(*v, 3);
+        else w.null();
+    };
+    JsonWriter w;
+    w.beginObject().key("state").string(state());
+    if (!recording && !waitingFor.empty()) w.key("waitingFor").string(waitingFor);
+    w.key("time").string(iso(time));
+    w.key("version").string(programVersion());
+    w.key("dataFile").string(dataFile);
+    w.key("lastSecond");
+    if (lastSecond) w.string(iso(*lastSecond));
+    else w.null();
+    w.key("backlogSeconds").integer(backlogSeconds);
+    w.key("port").string(port);
+    seconds(w.key("diskDaysLeft"), diskDaysLeft);
+    seconds(w.key("clockOffsetSeconds"), clockOffsetSeconds);
+    seconds(w.key("clockLimitSeconds"), clockLimitSeconds);
+    w.key("clockOffsetExceeded").boolean(clockOffsetExceeded);
+    w.key("publishing").string(publishing);
+    w.key("mqttBacklog").integer(mqttBacklog);
+    w.key("held");
+    if (heldFrom && heldTo) w.beginObject().key("from").string(iso(*heldFrom)).key("to").string(iso(*heldTo)).endObject();
+    else w.null();
+    w.key("counters").beginObject();
+    w.key("secondsRecorded").integer(secondsRecorded).key("secondsMissing").integer(secondsMissing);
+    w.key("samplesFilled").integer(samplesFilled).key("frameErrors").integer(frameErrors);
+    w.key("portLosses").integer(portLosses).endObject();
+    return w.endObject().take();
 }
 
 std::string StationStatus::offline(std::int64_t time) {
-    if (time == 0) return "{\"state\":\"offline\"}";
-    return "{\"state\":\"offline\",\"time\":\"" + UtcTime::fromEpoch(time).iso(true) + "\"}";
+    JsonWriter w;
+    w.beginObject().key("state").string("offline");
+    if (time != 0) w.key("time").string(UtcTime::fromEpoch(time).iso(true));
+    return w.endObject().take();
 }
 
 }  // namespace zuva::network

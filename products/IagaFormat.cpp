@@ -97,6 +97,29 @@ std::string IagaFormat::dataRecord(const FieldValue& value, double fourth) {
     return line;
 }
 
+void IagaFormat::appendMissingRecords(std::string& out, std::int64_t from, std::int64_t step, std::size_t count) {
+    out.reserve(out.size() + count * (kRecordLength + 1));
+    std::string record;
+    std::int64_t recordDay = 0;
+    for (std::size_t i = 0; i < count; ++i) {
+        const std::int64_t t = from + static_cast<std::int64_t>(i) * step;
+        const std::int64_t day = recording::UtcCalendar::dayStart(t);
+        if (record.empty() || day != recordDay) {
+            record = dataRecord({t, std::nan(""), std::nan(""), std::nan("")});
+            recordDay = day;
+        } else {
+            // "YYYY-MM-DD hh:mm:ss": the time of day in columns 12 to 19.
+            const auto second = static_cast<int>(t - day);
+            const int parts[3] = {second / 3600, second / 60 % 60, second % 60};
+            for (int k = 0; k < 3; ++k) {
+                record[11 + 3 * k] = static_cast<char>('0' + parts[k] / 10);
+                record[12 + 3 * k] = static_cast<char>('0' + parts[k] % 10);
+            }
+        }
+        out += record;
+    }
+}
+
 std::string IagaFormat::fileName(const std::string& code, std::int64_t dayTime, char typeLetter, Interval interval) {
     const recording::UtcDateTime t = recording::UtcCalendar::fromEpoch(dayTime);
     std::string lowerCode = code;

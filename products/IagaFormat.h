@@ -40,6 +40,11 @@ public:
     static std::string dataRecord(const FieldValue& value);
     // One data record of three values and a fourth (88888.00: not recorded).
     static std::string dataRecord(const FieldValue& value, double fourth);
+    // `count` records of missing X, Y, Z (and an F not recorded) from `from`, `step`
+    // seconds apart, appended to `out`: the same text as that many dataRecord calls,
+    // made from one formatted record with only its time of day rewritten while the
+    // day stays the same, so a day file's run of missing records costs little.
+    static void appendMissingRecords(std::string& out, std::int64_t from, std::int64_t step, std::size_t count);
     // A value as its 10-character field (NaN as 99999.00; a value that does not fit
     // F9.2 is also written as 99999.00).
     static std::string field(double value);

@@ -74,6 +74,13 @@ std::string MetricsText::render(const Overview& o) {
             out += "zuva_archive_completeness_ratio{station=\"" + r.code + "\",interval=\"minute\"} " +
                    number(*r.completenessMinute) + "\n";
     }
+    // Values the collector kept aside because their dates lay outside its window.
+    out += "# HELP zuva_archive_quarantine_bytes Size of the station's quarantine file in the archive\n"
+           "# TYPE zuva_archive_quarantine_bytes gauge\n";
+    for (const Row& r : o.rows)
+        if (r.quarantineBytes)
+            out += "zuva_archive_quarantine_bytes{station=\"" + r.code + "\"} " +
+                   number(static_cast<double>(*r.quarantineBytes)) + "\n";
     out += "# HELP zuva_status_broker_up 1 while the broker that carries the stations' status is connected\n"
            "# TYPE zuva_status_broker_up gauge\nzuva_status_broker_up " +
            std::string(o.brokerConnected ? "1" : "0") + "\n";

@@ -77,6 +77,7 @@ Overview NetworkOverview::build(archive::ArchiveReader& archive, const StatusSna
                 row.completenessMinute = completeness(min.get(), dayStart, 60, now);
                 row.gapsToday = sec ? sec->gaps() : 0;
                 if (auto header = archive.header(code)) row.name = header->stationName;
+                row.quarantineBytes = archive.quarantineBytes(code);
             }
         } catch (const std::exception& e) {
             row.reasons.push_back(std::string("archive unreadable: ") + e.what());

@@ -24,6 +24,7 @@ struct StationRow {
     std::optional<double> completenessSecond;  // today's one-second archive, 0..1
     std::optional<double> completenessMinute;
     std::optional<std::size_t> gapsToday;    // runs of missing seconds in today's file
+    std::optional<std::uint64_t> quarantineBytes;  // the station's quarantine file; none without a folder
     Level level = Level::Unknown;
     std::vector<std::string> reasons;        // why it is not green
 

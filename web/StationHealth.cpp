@@ -1,54 +1,65 @@
 #include "web/StationHealth.h"
 
-#include "network/JsonValue.h"
+#include <nlohmann/json.hpp>
+
+#include "network/BoundedJson.h"
 #include "network/UtcTime.h"
 
 namespace zuva::web {
 
 namespace {
 
-std::optional<std::int64_t> timeOf(const network::JsonValue* v) {
-    if (v == nullptr || !v->isString()) return std::nullopt;
-    const auto t = network::UtcTime::parseIso(v->string());
+using Json = nlohmann::json;
+
+// The member `key` of `object`, null when absent.
+const Json* member(const Json& object, const char* key) {
+    const auto it = object.find(key);
+    return it == object.end() ? nullptr : &*it;
+}
+
+std::optional<std::int64_t> timeOf(const Json* v) {
+    if (v == nullptr || !v->is_string()) return std::nullopt;
+    const auto t = network::UtcTime::parseIso(v->get_ref<const std::string&>());
     if (!t) return std::nullopt;
     return t->toEpoch();
 }
 
-std::optional<double> numberOf(const network::JsonValue* v) {
-    if (v == nullptr || !v->isNumber()) return std::nullopt;
-    return v->number();
+std::optional<double> numberOf(const Json* v) {
+    if (v == nullptr || !v->is_number()) return std::nullopt;
+    return v->get<double>();
 }
 
-std::string textOf(const network::JsonValue* v) { return v != nullptr && v->isString() ? v->string() : std::string(); }
+std::string textOf(const Json* v) { return v != nullptr && v->is_string() ? v->get<std::string>() : std::string(); }
 
 }  // namespace
 
 StationHealth StationHealth::parse(const std::string& payload) {
     StationHealth h;
-    const auto json = network::JsonValue::parse(payload, h.problem);
-    if (!json || !json->isObject()) {
+    // A status is a few hundred bytes; anything far larger is no status of ours.
+    constexpr std::size_t kMaxStatusBytes = 64 * 1024;
+    const auto json = network::BoundedJson::parse(payload, h.problem, kMaxStatusBytes);
+    if (!json || !json->is_object()) {
         if (h.problem.empty()) h.problem = "not a JSON object";
         return h;
     }
     h.readable = true;
-    if (const std::string state = textOf(json->member("state")); !state.empty()) h.state = state.substr(0, 32);
-    h.time = timeOf(json->member("time"));
-    h.lastSecond = timeOf(json->member("lastSecond"));
-    h.diskDaysLeft = numberOf(json->member("diskDaysLeft"));
-    h.clockOffsetSeconds = numberOf(json->member("clockOffsetSeconds"));
-    h.clockLimitSeconds = numberOf(json->member("clockLimitSeconds"));
-    if (const network::JsonValue* e = json->member("clockOffsetExceeded");
-        e != nullptr && e->type() == network::JsonValue::Type::Boolean)
-        h.clockOffsetExceeded = e->boolean();
-    h.mqttBacklog = numberOf(json->member("mqttBacklog"));
-    h.port = textOf(json->member("port")).substr(0, 200);
-    h.version = textOf(json->member("version")).substr(0, 64);
+    if (const std::string state = textOf(member(*json, "state")); !state.empty()) h.state = state.substr(0, 32);
+    h.time = timeOf(member(*json, "time"));
+    h.lastSecond = timeOf(member(*json, "lastSecond"));
+    h.diskDaysLeft = numberOf(member(*json, "diskDaysLeft"));
+    h.clockOffsetSeconds = numberOf(member(*json, "clockOffsetSeconds"));
+    h.clockLimitSeconds = numberOf(member(*json, "clockLimitSeconds"));
+    if (const Json* e = member(*json, "clockOffsetExceeded"); e != nullptr && e->is_boolean())
+        h.clockOffsetExceeded = e->get<bool>();
+    h.mqttBacklog = numberOf(member(*json, "mqttBacklog"));
+    h.port = textOf(member(*json, "port")).substr(0, 200);
+    h.version = textOf(member(*json, "version")).substr(0, 64);
     // The day's counters: in "counters", or beside the other members.
-    const network::JsonValue* counters = json->member("counters");
+    const Json* counters = member(*json, "counters");
     const auto counter = [&](const char* key) {
-        if (counters != nullptr && counters->isObject())
-            if (auto v = numberOf(counters->member(key))) return v;
-        return numberOf(json->member(key));
+        if (counters != nullptr && counters->is_object())
+            if (auto v = numberOf(member(*counters, key))) return v;
+        return numberOf(member(*json, key));
     };
     h.secondsRecorded = counter("secondsRecorded");
     h.secondsMissing = counter("secondsMissing");

@@ -220,7 +220,7 @@ TEST_F(MqttPublishing, ARefusedPasswordFileAndAnInstrumentClockMonthsBehindLoseN
                                 " refused: others may read it; make it readable by its owner alone (chmod 600 " +
                                 (dir / "mqtt.pass").string() + "); publishing to 127.0.0.1:" + std::to_string(broker.port()) +
                                 " cannot start: messages wait in " + (dir / "zuva-mqtt-queue").string() +
-                                " until this is mended and the program is started again";
+                                " until this is mended (the file is looked at again every minute)";
     EXPECT_EQ(count(log(), refused), 1u) << log();
     EXPECT_FALSE(fs::exists(archived()));
 

@@ -153,12 +153,18 @@ TEST_F(CollectorArchiveTest, UnusableMessagesGetOneLinePerTopicAndChangeNothing)
     EXPECT_FALSE(archive.message("impf/abc/pt1s/1/xyzs", "not json"));
     EXPECT_FALSE(archive.message("impf/xyz/pt1m/1/xyzs", payload(kDay + 30, {1})));  // not a whole minute
     EXPECT_FALSE(archive.message("impf/../pt1s/1/xyzs", payload(kDay, {1})));        // no station code
+    // A topic or a date with line ends in it gives one line, not forged ones.
+    EXPECT_FALSE(archive.message("impf/abc\n2026-03-14 Connected/pt1s/1/xyzs", payload(kDay, {1})));
+    EXPECT_FALSE(archive.message("impf/def/pt1s/1/xyzs", "{\"startDate\":\"x\\r\\n\\u007f\"}"));
     EXPECT_EQ(log, (std::vector<std::string>{
                        "Message on impf/abc/pt1s/1/xyzs not used: no array geomagneticFieldX",
                        "Message on impf/xyz/pt1m/1/xyzs not used: startDate 2026-03-14T00:00:30 is no time of a minute",
                        "Message on impf/../pt1s/1/xyzs not used: not a data topic impf/<code>/<pt1s or pt1m>/<level 1 "
-                       "to 4>/<elements>"}));
-    EXPECT_EQ(archive.counts().refused, 4u);
+                       "to 4>/<elements>",
+                       "Message on impf/abc?2026-03-14 Connected/pt1s/1/xyzs not used: not a data topic "
+                       "impf/<code>/<pt1s or pt1m>/<level 1 to 4>/<elements>",
+                       "Message on impf/def/pt1s/1/xyzs not used: startDate x??? is no time of a second"}));
+    EXPECT_EQ(archive.counts().refused, 6u);
     EXPECT_FALSE(std::filesystem::exists(dir.file("abc")));
     EXPECT_FALSE(std::filesystem::exists(dir.file("xyz")));
 }

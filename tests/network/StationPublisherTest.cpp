@@ -15,8 +15,9 @@
 #include "NetworkTempDir.h"
 #include "TestSubscriber.h"
 #include "TlsBrokerSuite.h"
+#include <nlohmann/json.hpp>
+
 #include "network/ImpfPayload.h"
-#include "network/JsonValue.h"
 #include "network/StationPublisher.h"
 
 namespace zuva::network {
@@ -153,13 +154,13 @@ TEST_F(TlsBroker, PublishesValuesStatusAndLogOverTls) {
                       "\"dataIntervalType\":\"1-minute (00:15-01:45)\"}");
         }
         if (topic == "zuva/abc/status" && payload.find("recording") != std::string::npos) {
-            std::string problem;
-            const auto json = JsonValue::parse(payload, problem);
-            ASSERT_TRUE(json) << problem;
-            EXPECT_EQ(json->member("dataFile")->string(), "/data/20260314102030.zuv");
-            EXPECT_EQ(json->member("lastSecond")->string(), "2026-03-14T10:20:41");
-            EXPECT_TRUE(json->member("diskDaysLeft")->isNull());
-            EXPECT_TRUE(json->member("counters")->isObject());
+            const auto json = nlohmann::json::parse(payload, nullptr, false);
+            ASSERT_TRUE(json.is_object()) << payload;
+            EXPECT_EQ(json.value("dataFile", ""), "/data/20260314102030.zuv");
+            EXPECT_EQ(json.value("lastSecond", ""), "2026-03-14T10:20:41");
+            ASSERT_TRUE(json.contains("diskDaysLeft"));
+            EXPECT_TRUE(json["diskDaysLeft"].is_null());
+            EXPECT_TRUE(json["counters"].is_object());
         }
     }
     // Each log line with its severity in front, as on standard error.

@@ -72,6 +72,32 @@ TEST(IagaFormat, DataRecordsCarryValuesMissingAndNotRecordedFill) {
     EXPECT_EQ(IagaFormat::field(std::numeric_limits<double>::infinity()), "  99999.00");
 }
 
+TEST(IagaFormat, MissingRecordsAreTheRecordsOneByOne) {
+    // Every second of a day, minutes across midnight into a leap day, a single record:
+    // the run must equal the records formatted one at a time, byte for byte.
+    const struct {
+        const char* name;
+        std::int64_t from, step;
+        std::size_t count;
+    } cases[] = {{"a whole day of seconds", at(2026, 3, 14), 1, 86400},
+                 {"minutes over midnight", at(2024, 2, 28, 23, 57), 60, 5},
+                 {"seconds over the new year", at(2024, 12, 31, 23, 59, 58), 1, 3},
+                 {"one record", at(2026, 3, 14, 12, 30, 7), 1, 1}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::string expected = "head\n";
+        for (std::size_t i = 0; i < c.count; ++i)
+            expected += IagaFormat::dataRecord({c.from + static_cast<std::int64_t>(i) * c.step, kNaN, kNaN, kNaN});
+        std::string text = "head\n";
+        IagaFormat::appendMissingRecords(text, c.from, c.step, c.count);
+        EXPECT_EQ(text, expected);
+    }
+    std::string text;
+    IagaFormat::appendMissingRecords(text, at(2024, 2, 28, 23, 59), 60, 2);
+    EXPECT_EQ(text, "2024-02-28 23:59:00.000 059     99999.00  99999.00  99999.00  88888.00\n"
+                    "2024-02-29 00:00:00.000 060     99999.00  99999.00  99999.00  88888.00\n");
+}
+
 TEST(IagaFormat, FileNamesFollowCodeDateTypeAndInterval) {
     EXPECT_EQ(IagaFormat::fileName("ABC", at(2026, 3, 14, 17, 3, 9), 'v', Interval::Second), "abc20260314vsec.sec");
     EXPECT_EQ(IagaFormat::fileName("ABC", at(2026, 3, 14), 'v', Interval::Minute), "abc20260314vmin.min");

@@ -2,7 +2,14 @@
 
 #include <nlohmann/json.hpp>
 
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+
 #include "archive/ArchiveReader.h"
+#include "archive/QuarantineFile.h"
 #include "web/MetricsText.h"
 #include "web/NetworkOverview.h"
 #include "web/StationHealth.h"
@@ -130,6 +137,35 @@ TEST_F(OverviewTest, MetricsOfAStationThatGoesOffline) {
     text = MetricsText::render(build());
     EXPECT_NE(text.find("zuva_status_broker_up 0\n"), std::string::npos);
     EXPECT_NE(text.find("zuva_status_unknown_since_timestamp_seconds 1773453570\n"), std::string::npos);
+}
+
+TEST_F(OverviewTest, MetricsGiveEachStationsQuarantineFill) {
+    // DEF: two values dated a century ahead in its quarantine; GHI: a symbolic link
+    // there, not followed; ABC: none; JKL: a status but no folder in the archive.
+    const std::string def = archive_.root() + "/def";
+    const int dirFd = ::open(def.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    ASSERT_GE(dirFd, 0);
+    const std::int64_t far = kDay + 100LL * 365 * 86400;
+    const std::vector<archive::ArchiveValue> values{{Interval::Second, 1, {far, 20000.0, -5.5, 40000.0}},
+                                                    {Interval::Minute, 2, {far + 60, 1.0, 2.0, 3.0}}};
+    ASSERT_EQ(archive::QuarantineFile::append(dirFd, def, values, 1 << 20), 2u);
+    ::close(dirFd);
+    const std::uint64_t bytes = std::filesystem::file_size(def + "/quarantine.txt");
+    ASSERT_EQ(bytes, archive::QuarantineFile::line(values[0]).size() + archive::QuarantineFile::line(values[1]).size());
+    const std::string elsewhere = archive_.root() + "/elsewhere.txt";
+    std::ofstream(elsewhere) << std::string(5000, 'x');
+    ASSERT_EQ(::symlink(elsewhere.c_str(), (archive_.root() + "/ghi/quarantine.txt").c_str()), 0);
+    snapshot_.payloads["jkl"] = status("recording", "2026-03-14T01:59:58");
+
+    const std::string text = MetricsText::render(build());
+    const std::string expected = "# HELP zuva_archive_quarantine_bytes Size of the station's quarantine file in the archive\n"
+                                 "# TYPE zuva_archive_quarantine_bytes gauge\n"
+                                 "zuva_archive_quarantine_bytes{station=\"GHI\"} 0\n"
+                                 "zuva_archive_quarantine_bytes{station=\"DEF\"} " + std::to_string(bytes) + "\n"
+                                 "zuva_archive_quarantine_bytes{station=\"ABC\"} 0\n"
+                                 "# HELP zuva_status_broker_up";
+    EXPECT_NE(text.find(expected), std::string::npos) << text;
+    EXPECT_EQ(text.find("zuva_archive_quarantine_bytes{station=\"JKL\"}"), std::string::npos);
 }
 
 TEST_F(OverviewTest, BrokerAwayMarksHealthyLookingStationsUnknown) {
