@@ -63,6 +63,40 @@ std::string SpanRequest::answer(const std::string& held, std::size_t values, con
     return out + "}";
 }
 
+std::optional<SpanAnswer> SpanRequest::parseAnswer(const std::string& payload, std::string& problem) {
+    const auto json = JsonValue::parse(payload, problem);
+    if (!json) return std::nullopt;
+    if (!json->isObject()) {
+        problem = "not a JSON object";
+        return std::nullopt;
+    }
+    SpanAnswer out;
+    const JsonValue* held = json->member("held");
+    if (held == nullptr || !held->isString() ||
+        (held->string() != "values" && held->string() != "nothing" && held->string() != "refused")) {
+        problem = "held is not \"values\", \"nothing\" or \"refused\"";
+        return std::nullopt;
+    }
+    out.held = held->string();
+    const JsonValue* values = json->member("values");
+    if (values == nullptr || !values->isNumber() || values->number() < 0 || values->number() > 1e9 ||
+        values->number() != static_cast<double>(static_cast<std::size_t>(values->number()))) {
+        problem = "values is not a whole number";
+        return std::nullopt;
+    }
+    out.values = static_cast<std::size_t>(values->number());
+    if (const JsonValue* reason = json->member("reason"); reason != nullptr && reason->isString())
+        out.reason = reason->string().substr(0, 300);
+    if (json->member("cadence") != nullptr || json->member("from") != nullptr || json->member("to") != nullptr) {
+        out.span = parse(payload, problem);
+        if (!out.span) return std::nullopt;
+    } else if (out.held != "refused") {
+        problem = "no span named";
+        return std::nullopt;
+    }
+    return out;
+}
+
 std::string SpanRequest::unreadable(const std::string& reason) {
     return "{\"held\":\"refused\",\"values\":0,\"reason\":" + JsonValue::quote(reason) + "}";
 }
