@@ -85,7 +85,7 @@ HealingRecord::HealingRecord(const archive::ArchiveRoot& root, std::string code,
         } else if (what == "dropped") {
             inFlight_.reset();
         } else {
-            remember(Span{span.interval, span.from, span.to});
+            remember(Span{span.interval, span.from, span.to, *w});
             if (inFlight_ && inFlight_->request.interval == span.interval && inFlight_->request.from == span.from &&
                 inFlight_->request.to == span.to)
                 inFlight_.reset();
@@ -111,29 +111,24 @@ std::optional<std::int64_t> HealingRecord::answeredUntil(products::Interval inte
 }
 
 void HealingRecord::remember(const Span& span) {
-    // Kept sorted and merged with spans it overlaps or touches, so that lookups stay simple.
+    // Kept sorted and merged with the spans it overlaps or touches, so that a lookup
+    // needs to look at one span only.
     const std::int64_t step = span.interval == products::Interval::Second ? 1 : 60;
     Span merged = span;
-    std::vector<Span> kept;
-    kept.reserve(answered_.size() + 1);
-    for (const Span& s : answered_) {
-        if (s.interval == merged.interval && s.from <= merged.to + step && merged.from <= s.to + step) {
-            merged.from = std::min(merged.from, s.from);
-            merged.to = std::max(merged.to, s.to);
-        } else {
-            kept.push_back(s);
-        }
-    }
-    const auto at = std::upper_bound(kept.begin(), kept.end(), merged, [](const Span& a, const Span& b) {
-        return a.interval != b.interval ? a.interval < b.interval : a.from < b.from;
+    const auto first = std::partition_point(answered_.begin(), answered_.end(), [&](const Span& s) {
+        return s.interval < merged.interval || (s.interval == merged.interval && s.to + step < merged.from);
     });
-    kept.insert(at, merged);
-    answered_ = std::move(kept);
-    while (answered_.size() > kMaxSpans) {
+    auto last = first;
+    for (; last != answered_.end() && last->interval == merged.interval && last->from <= merged.to + step; ++last) {
+        merged.from = std::min(merged.from, last->from);
+        merged.to = std::max(merged.to, last->to);
+        merged.at = std::max(merged.at, last->at);
+    }
+    answered_.insert(answered_.erase(first, last), merged);
+    if (answered_.size() > kMaxSpans) {
         // The oldest span goes first.
-        const auto oldest = std::min_element(answered_.begin(), answered_.end(),
-                                             [](const Span& a, const Span& b) { return a.to < b.to; });
-        answered_.erase(oldest);
+        answered_.erase(std::min_element(answered_.begin(), answered_.end(),
+                                         [](const Span& a, const Span& b) { return a.to < b.to; }));
     }
 }
 
@@ -161,7 +156,7 @@ void HealingRecord::rewrite() {
         r.interval = s.interval;
         r.from = s.from;
         r.to = s.to;
-        text += line("answered", r, s.to) + "\n";
+        text += line("answered", r, s.at) + "\n";
     }
     if (inFlight_) text += line("asked", inFlight_->request, inFlight_->at) + "\n";
     const archive::Descriptor dir = root_.station(code_, true);
@@ -189,7 +184,7 @@ bool HealingRecord::answer(const SpanRequest& span, const std::string& held, std
         inFlight_->request.to != span.to)
         return false;
     inFlight_.reset();
-    remember(Span{span.interval, span.from, span.to});
+    remember(Span{span.interval, span.from, span.to, now});
     append(line(held.c_str(), span, now) + (held == "values" ? " " + std::to_string(values) : ""));
     return true;
 }

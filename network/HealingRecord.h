@@ -26,6 +26,7 @@ public:
         products::Interval interval = products::Interval::Second;
         std::int64_t from = 0;
         std::int64_t to = 0;
+        std::int64_t at = 0;  // when it was answered (the latest, for merged spans)
     };
     struct Asked {
         SpanRequest request;
