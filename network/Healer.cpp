@@ -63,8 +63,13 @@ void Healer::message(const std::string& topic, const std::string& payload) {
     } else if (const std::string answering = ImpfTopic::answerCode(topic); !answering.empty()) {
         answer(answering, payload);
     } else if (const auto data = ImpfTopic::parse(topic)) {
-        if (const auto it = stations_.find(data->code); it != stations_.end())
-            it->second.letter = archive::ArchiveWriter::dataType(data->level)[0];
+        const auto it = stations_.find(data->code);
+        const char letter = archive::ArchiveWriter::dataType(data->level)[0];
+        if (it != stations_.end() && it->second.letter != letter) {
+            // Other day files: searched afresh.
+            it->second.letter = letter;
+            it->second.searched[0] = it->second.searched[1] = INT64_MIN;
+        }
     }
 }
 
@@ -168,12 +173,15 @@ void Healer::search(const std::string& code, Station& s, std::int64_t now, const
     try {
         for (const products::Interval interval : {products::Interval::Second, products::Interval::Minute}) {
             const std::int64_t step = interval == products::Interval::Second ? 1 : 60;
-            const std::int64_t first = (from + step - 1) / step * step, last = to / step * step;
+            std::int64_t& searched = s.searched[interval == products::Interval::Second ? 0 : 1];
+            const std::int64_t first = std::max((from + step - 1) / step * step, searched + step);
+            const std::int64_t last = to / step * step;
             if (first > last) continue;
             const std::int64_t most =
                 interval == products::Interval::Second ? SpanRequest::kMaxSecondSpan : SpanRequest::kMaxMinuteSpan;
             const auto found = holes_.first(code, s.letter, interval, first, last, most,
                                             [&](std::int64_t t) { return r.answeredUntil(interval, t); });
+            searched = found ? found->from - step : last;
             if (found && (!hole || found->from < hole->from)) hole = found;
         }
     } catch (const std::exception& e) {

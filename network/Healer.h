@@ -1,5 +1,6 @@
 #pragma once
 
+#include <climits>
 #include <cstdint>
 #include <functional>
 #include <map>
@@ -70,6 +71,10 @@ private:
         char letter = 'v';  // the data type letter of its day files, from its data topics
         std::unique_ptr<HealingRecord> record;
         std::int64_t nextSearch = 0;
+        // Per interval (seconds, minutes): up to here nothing lacks that was not asked for
+        // already (the archive never loses a record, an answer stays answered), so the
+        // next search begins after it.
+        std::int64_t searched[2] = {INT64_MIN, INT64_MIN};
         std::optional<SpanRequest> answered;  // the last answered span, until answeredUntil
         std::int64_t answeredUntil = 0;
     };
