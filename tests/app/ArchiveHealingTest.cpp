@@ -10,6 +10,7 @@
 
 #include <chrono>
 #include <cmath>
+#include <cstdio>
 #include <ctime>
 #include <filesystem>
 #include <fstream>
@@ -109,8 +110,9 @@ TEST(ArchiveHealing, ANewCollectorFillsWhatTheStationRecordedBeforeIt) {
     testing::ChildProcess logger(ZUVA_BIN_DIR "/zuva-logger", {"--headless", "--config", (dir / "zuva.ini").string()},
                                  dir.string(), env, (dir / "logger.out").string(), (dir / "logger.err").string());
 
-    // Some ten simulated minutes recorded (and published to no collector) before the collector starts.
-    ASSERT_TRUE(waitFor([&] { return valuesIn(data, "vsec.sec").size() >= 600; }, 120s))
+    // Some seven simulated minutes recorded (and published to no collector) before the
+    // collector starts: the first two are old enough to be asked for at once.
+    ASSERT_TRUE(waitFor([&] { return valuesIn(data, "vsec.sec").size() >= 420; }, 120s))
         << valuesIn(data, "vsec.sec").size() << readFile(dir / "logger.err");
     const auto before = valuesIn(data, "vsec.sec");
     const std::int64_t recordedBefore = before.rbegin()->first;
@@ -122,6 +124,7 @@ TEST(ArchiveHealing, ANewCollectorFillsWhatTheStationRecordedBeforeIt) {
                                        << "\nUsername=collector\nPasswordFile=" << collectorPassword.string()
                                        << "\nCaFile=" << broker.certificates().ca << "\nClientId=heal-collector\n";
     ::chmod((dir / "collect.ini").c_str(), 0600);
+    const auto collectorStart = std::chrono::steady_clock::now();
     testing::ChildProcess collector(ZUVA_BIN_DIR "/zuva-collect",
                                     {"--config", (dir / "collect.ini").string(), "--out", archive.string()},
                                     dir.string(), env, (dir / "collect.out").string(), (dir / "collect.err").string());
@@ -138,6 +141,10 @@ TEST(ArchiveHealing, ANewCollectorFillsWhatTheStationRecordedBeforeIt) {
     ASSERT_TRUE(waitFor([&] { return healedUpTo(recordedBefore); }, 240s))
         << valuesIn(archived, "vsec.sec").size() << " of " << before.size() << "\n"
         << readFile(dir / "collect.err");
+    const auto healed = std::chrono::duration_cast<std::chrono::seconds>(std::chrono::steady_clock::now() - collectorStart);
+    ::testing::Test::RecordProperty("secondsUntilHealed", static_cast<int>(healed.count()));
+    std::printf("%zu seconds recorded before the collector started were in its archive %lld s after its start\n",
+                before.size(), static_cast<long long>(healed.count()));
     // And what it recorded while the collector started: up to a minute after.
     const std::int64_t joined = valuesIn(data, "vsec.sec").rbegin()->first + 60;
     ASSERT_TRUE(waitFor([&] { return valuesIn(data, "vsec.sec").rbegin()->first >= joined + 300; }, 120s));
