@@ -20,10 +20,11 @@ MqttConnection::Options options(const CollectorSettings& s, std::chrono::millise
 Collector::Collector(const CollectorSettings& settings, const std::string& outDirectory, Log log,
                      std::chrono::milliseconds maxRetryPause, Clock clock)
     : endpoint_(settings.mqtt.endpoint()),
-      topics_(settings.dataTopic() + ", " + CollectorSettings::kStatusTopic +
-              (settings.heal ? std::string(" and ") + CollectorSettings::kAnswerTopic : "")),
+      topics_(settings.heal ? settings.dataTopic() + ", " + CollectorSettings::kStatusTopic + " and " +
+                                  CollectorSettings::kAnswerTopic
+                            : settings.dataTopic() + " and " + CollectorSettings::kStatusTopic),
       log_(std::move(log)),
-      archive_(outDirectory, log_, settings.limits),
+      archive_(outDirectory, log_, settings.limits, clock),
       connection_(options(settings, maxRetryPause), *this) {
     if (!clock) clock = [] { return static_cast<std::int64_t>(std::time(nullptr)); };
     if (settings.heal) {

@@ -25,7 +25,8 @@ class Collector final : private MqttConnection::Handler {
 public:
     using Log = std::function<void(const std::string&)>;
 
-    // The collector's clock, UTC seconds (the healing's "last HealDays days").
+    // The collector's clock, UTC seconds (the archive's limits and the healing's "last
+    // HealDays days"); empty: the system's.
     using Clock = std::function<std::int64_t()>;
 
     Collector(const CollectorSettings& settings, const std::string& outDirectory, Log log,
