@@ -178,7 +178,10 @@ TEST(ArchiveHealing, ANewCollectorFillsWhatTheStationRecordedBeforeIt) {
     EXPECT_LE(answered, asked) << collected;
     EXPECT_GE(answered + 1, asked) << collected;
     EXPECT_EQ(count(collected, "refused"), 0u) << collected;
-    EXPECT_NE(collected.find("asking the stations for what it lacks of the last 7 days"), std::string::npos)
+    EXPECT_NE(collected.find("; asking the stations for what it lacks of the last 7 days\n"), std::string::npos)
+        << collected;
+    EXPECT_NE(collected.find("zuva-collect: Subscribed to impf/#, zuva/+/status and zuva/+/answer\n"),
+              std::string::npos)
         << collected;
     const std::string record = readFile(archived / "healing.txt");
     EXPECT_EQ(count(record, "asked pt1"), asked) << record;

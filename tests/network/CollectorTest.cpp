@@ -145,7 +145,7 @@ TEST_F(CollectorBroker, ZuvaCollectWritesTheArchiveAndShowsTheStatus) {
     testing::writeText(config, "[Mqtt]\nHost=127.0.0.1\nPort=" + std::to_string(broker_->port()) +
                                    "\nUsername=collector\nPasswordFile=" + passwordFile + "\nCaFile=" +
                                    broker_->certificates().ca + "\nClientId=zuva-collect-test-" +
-                                   std::to_string(::getpid()) + "\n[Collector]\nAcceptDays=100000\n");
+                                   std::to_string(::getpid()) + "\n[Collector]\nAcceptDays=100000\nHeal=No\n");
     const std::string errors = dir.file("collect.err");
     const pid_t child = ::fork();
     if (child == 0) {
@@ -175,6 +175,11 @@ TEST_F(CollectorBroker, ZuvaCollectWritesTheArchiveAndShowsTheStatus) {
               std::string::npos)
         << stderrText;
     EXPECT_NE(stderrText.find("zuva-collect: Stopped: "), std::string::npos) << stderrText;
+    // Heal=No: no answers subscribed, and the start line says it.
+    EXPECT_NE(stderrText.find("zuva-collect: Subscribed to impf/# and zuva/+/status\n"), std::string::npos)
+        << stderrText;
+    EXPECT_NE(stderrText.find("; not asking the stations for what it lacks (Heal=No)\n"), std::string::npos)
+        << stderrText;
     EXPECT_EQ(stderrText.find(MosquittoBroker::kCollectorPassword), std::string::npos);
 
     // --status: the retained status of ABC, its lag measured against this moment.
