@@ -16,7 +16,8 @@ namespace zuva::network {
 //   "asked pt1s 2026-03-14T00:00:00 2026-03-14T23:59:59 at 2026-03-20T10:00:00"
 //   "values pt1s 2026-03-14T00:00:00 2026-03-14T23:59:59 at 2026-03-20T10:03:12 86400"
 // with "nothing" or "refused" for the other answers and "dropped" for a request
-// given up without an answer (it may then be asked again). The file is opened
+// given up without an answer (it may then be asked again); a rewritten file holds
+// the answered spans merged, as "answered" lines. The file is opened
 // relative to the archive's root without following symbolic links; spans that end
 // before the oldest second still healed are forgotten when it is rewritten, and it
 // never holds more than kMaxSpans answers.
