@@ -104,8 +104,10 @@ void Healer::answer(const std::string& code, const std::string& payload) {
     const auto a = SpanRequest::parseAnswer(payload, problem);
     const std::string name = "Healing " + archive::ArchiveLayout::upper(code) + ": ";
     if (!a) {
-        log_.addlogfile(name + "answer not understood (" + problem + "): " + payload.substr(0, 200),
-                        recording::Severity::Warning);
+        if (!s.badAnswerLogged)
+            log_.addlogfile(name + "answer not understood (" + problem + "): " + payload.substr(0, 200),
+                            recording::Severity::Warning);
+        s.badAnswerLogged = true;
         return;
     }
     // A request the station could not read at all is answered without a span.
@@ -198,6 +200,7 @@ void Healer::search(const std::string& code, Station& s, std::int64_t now, const
         return;
     }
     log_.addlogfile(name + "asking for " + describe(request), recording::Severity::Info);
+    s.badAnswerLogged = false;
     try {
         r.ask(request, now);
     } catch (const std::exception& e) {

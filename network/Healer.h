@@ -75,6 +75,7 @@ private:
         // already (the archive never loses a record, an answer stays answered), so the
         // next search begins after it.
         std::int64_t searched[2] = {INT64_MIN, INT64_MIN};
+        bool badAnswerLogged = false;  // one line per request for answers not understood
         std::optional<SpanRequest> answered;  // the last answered span, until answeredUntil
         std::int64_t answeredUntil = 0;
     };

@@ -241,7 +241,9 @@ TEST_F(HealerTest, RefusalsAndUnreadableAnswersAreLoggedAndNothingIsAskedTwice) 
     EXPECT_TRUE(log.lines.empty());
     h->tick(publish);
     ASSERT_EQ(requests().size(), 1u);
-    h->message("zuva/abc/answer", "{\"held\":\"maybe\"}");
+    // One line per request for answers not understood, however many come.
+    for (int i = 0; i < 3; ++i) h->message("zuva/abc/answer", "{\"held\":\"maybe\"}");
+    ASSERT_EQ(log.lines.size(), 2u);
     EXPECT_EQ(log.lines.back(), "Healing ABC: answer not understood (held is not \"values\", \"nothing\" or \"refused\"): "
                                 "{\"held\":\"maybe\"}");
     EXPECT_EQ(log.severities.back(), Severity::Warning);
