@@ -81,8 +81,7 @@ std::shared_ptr<const ArchiveDayFile> ArchiveDayFile::fromText(std::string text,
         if (h < 0 || m < 0 || s < 0 || static_cast<std::int64_t>(h * 3600 + m * 60 + s) !=
                                            static_cast<std::int64_t>(n) * file->step_)
             break;
-        const bool empty = r.compare(30, 10, kMissingField) == 0 && r.compare(40, 10, kMissingField) == 0 &&
-                           r.compare(50, 10, kMissingField) == 0;
+        const bool empty = isMissing(r);
         if (empty) {
             if (!inGap) ++file->gaps_;
         } else {
@@ -92,6 +91,11 @@ std::shared_ptr<const ArchiveDayFile> ArchiveDayFile::fromText(std::string text,
     }
     file->records_ = n;
     return file;
+}
+
+bool ArchiveDayFile::isMissing(std::string_view r) {
+    return r.size() >= 60 && r.compare(30, 10, kMissingField) == 0 && r.compare(40, 10, kMissingField) == 0 &&
+           r.compare(50, 10, kMissingField) == 0;
 }
 
 std::string_view ArchiveDayFile::record(std::size_t index) const {

@@ -51,6 +51,8 @@ public:
     // The value of column `column` (0..3) of a record: nullopt for 99999.00 (missing),
     // 88888.00 (not recorded) or a field that is no number.
     static std::optional<double> value(std::string_view record, std::size_t column);
+    // Whether a record holds none of the three values (X, Y and Z all 99999.00).
+    static bool isMissing(std::string_view record);
 
 private:
     ArchiveDayFile() = default;

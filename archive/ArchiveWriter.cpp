@@ -97,7 +97,7 @@ DayFile* ArchiveWriter::file(const std::string& code, int dirFd, const ArchiveVa
     }
     struct stat st {};
     const bool exists = ::fstatat(dirFd, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0;
-    if (!exists) {
+    if (!exists && !(requested_ && requested_(code, v.interval, v.value.time))) {
         if (!mayMakeDay(s, now)) return nullptr;
         s.madeDays.push_back(now);
     }

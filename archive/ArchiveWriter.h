@@ -22,7 +22,8 @@ namespace zuva::archive {
 // open. What it writes stays within the limits, so that disk use follows what the
 // stations really measure:
 // - at most `maxStations` station folders;
-// - at most `newDaysPerHour` new day files a station; values for further days wait
+// - at most `newDaysPerHour` new day files a station (values the collector asked the
+//   station for excepted); values for further days wait
 //   in the station's "waiting.dat" (24 bytes a value) and are written once their
 //   day files may be made (checked every minute);
 // - values dated outside the window around the collector's clock go into the
@@ -61,6 +62,10 @@ public:
     void tick(std::int64_t now);
 
     void setWritten(Written written) { written_ = std::move(written); }
+    // Whether a value of station `code` was asked for by the collector itself: a day
+    // file for it is made at once, without counting against `newDaysPerHour`.
+    using Requested = std::function<bool(const std::string&, products::Interval, std::int64_t)>;
+    void setRequested(Requested requested) { requested_ = std::move(requested); }
     std::size_t stationCount() const { return stations_.size(); }
     const std::string& rootPath() const { return root_.path(); }
 
@@ -93,6 +98,7 @@ private:
     ArchiveLimits limits_;
     Log log_;
     Written written_;
+    Requested requested_;
     std::map<std::string, Station> stations_;
     std::map<std::string, std::unique_ptr<DayFile>> files_;
     std::map<std::string, std::uint64_t> lastUse_;

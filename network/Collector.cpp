@@ -10,6 +10,7 @@ MqttConnection::Options options(const CollectorSettings& s, std::chrono::millise
     MqttConnection::Options o = MqttConnection::Options::from(s.mqtt);
     o.cleanSession = false;
     o.subscriptions = {s.dataTopic(), CollectorSettings::kStatusTopic};
+    if (s.heal) o.subscriptions.push_back(CollectorSettings::kAnswerTopic);
     o.maxRetryPause = maxRetryPause;
     return o;
 }
@@ -17,12 +18,22 @@ MqttConnection::Options options(const CollectorSettings& s, std::chrono::millise
 }  // namespace
 
 Collector::Collector(const CollectorSettings& settings, const std::string& outDirectory, Log log,
-                     std::chrono::milliseconds maxRetryPause)
+                     std::chrono::milliseconds maxRetryPause, Clock clock)
     : endpoint_(settings.mqtt.endpoint()),
-      topics_(settings.dataTopic() + " and " + CollectorSettings::kStatusTopic),
+      topics_(settings.heal ? settings.dataTopic() + ", " + CollectorSettings::kStatusTopic + " and " +
+                                  CollectorSettings::kAnswerTopic
+                            : settings.dataTopic() + " and " + CollectorSettings::kStatusTopic),
       log_(std::move(log)),
-      archive_(outDirectory, log_, settings.limits),
+      archive_(outDirectory, log_, settings.limits, clock),
       connection_(options(settings, maxRetryPause), *this) {
+    if (!clock) clock = [] { return static_cast<std::int64_t>(std::time(nullptr)); };
+    if (settings.heal) {
+        healer_ = std::make_unique<Healer>(outDirectory, settings.healDays, settings.limits.maxStations, logLines_,
+                                           clock);
+        archive_.setRequested([this](const std::string& code, products::Interval interval, std::int64_t time) {
+            return healer_->requested(code, interval, time);
+        });
+    }
     if (settings.imagCdf) {
         imagCdf_ = std::make_unique<ArchiveImagCdf>(
             outDirectory, log_, [] { return static_cast<std::int64_t>(std::time(nullptr)); }, settings.imagCdfGzip);
@@ -64,6 +75,7 @@ void Collector::connectionFailed(MqttConnection::Failure, const std::string& rea
 }
 
 void Collector::message(const std::string& topic, const std::string& payload) {
+    if (healer_) healer_->message(topic, payload);
     archive_.message(topic, payload);
     if (imagCdf_) imagCdf_->poll();
     std::lock_guard<std::mutex> lock(mutex_);
@@ -73,6 +85,12 @@ void Collector::message(const std::string& topic, const std::string& payload) {
 void Collector::idle() {
     archive_.tick();
     if (imagCdf_) imagCdf_->poll();
+    // Requests go out only while the answers can come back.
+    if (healer_ && connection_.isSubscribed()) {
+        healer_->tick([this](const std::string& topic, const std::string& payload) {
+            return connection_.publish(topic, payload, 1, false) >= 0;
+        });
+    }
     std::lock_guard<std::mutex> lock(mutex_);
     counts_ = archive_.counts();
 }

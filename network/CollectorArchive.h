@@ -34,6 +34,7 @@ public:
     // Hourly summaries and the values waiting for their day files; call often.
     void tick();
     void setWritten(Written written) { writer_.setWritten(std::move(written)); }
+    void setRequested(archive::ArchiveWriter::Requested requested) { writer_.setRequested(std::move(requested)); }
 
     struct Counts {
         std::uint64_t messages = 0;     // data messages taken

@@ -1,5 +1,6 @@
 #include "network/CollectorSettings.h"
 
+#include <algorithm>
 #include <cctype>
 #include <cerrno>
 #include <cstdlib>
@@ -49,6 +50,20 @@ CollectorSettings CollectorSettings::read(const settings::SettingsFile& file, st
     };
     s.imagCdf = yes("ImagCdf");
     s.imagCdfGzip = yes("ImagCdfGzip");
+    // Several collectors of one shared subscription would each ask every station: only
+    // the one given Heal=Yes does.
+    s.heal = s.share.empty();
+    std::string heal = file.readString(kSection, "Heal", "");
+    for (char& c : heal) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    if (heal == "yes" || heal == "no") {
+        s.heal = heal == "yes";
+    } else if (!heal.empty()) {
+        problems.push_back("Collector setting Heal=" + file.readString(kSection, "Heal", "") +
+                           " not taken: Yes or No is needed; using " + (s.heal ? "Yes" : "No"));
+    }
+    // Older values go to quarantine, so healing never reaches further back than AcceptDays.
+    const std::uint64_t mostDays = std::min<std::uint64_t>(s.limits.acceptDays, 400);
+    s.healDays = static_cast<int>(readLimit(file, "HealDays", 1, mostDays, std::min<std::uint64_t>(7, mostDays), problems));
     return s;
 }
 

@@ -15,13 +15,17 @@ namespace zuva::network {
 // several collectors split the stations' data between them (empty: none), the
 // archive's limits: `MaxStations` (1000), `NewDaysPerHour` (4), `AcceptDays` (400)
 // and `QuarantineMegabytes` (16 per station), and `ImagCdf`/`ImagCdfGzip` for the
-// archive's ImagCDF day files.
+// archive's ImagCDF day files, and the healing of the archive: `Heal` (Yes or No;
+// Yes without `Share`, No with it, so that only one of several collectors asks) and
+// `HealDays` (7), how many days back it asks the stations for what it lacks.
 struct CollectorSettings {
     MqttSettings mqtt;
     std::string share;
     archive::ArchiveLimits limits;
     bool imagCdf = false;      // ImagCdf=Yes: ImagCDF day files beside the IAGA-2002 ones
     bool imagCdfGzip = false;  // ImagCdfGzip=Yes: those GZIP-compressed
+    bool heal = true;          // asks the stations for what the archive lacks
+    int healDays = 7;
 
     static constexpr const char* kSection = "Collector";
 
@@ -29,6 +33,7 @@ struct CollectorSettings {
     // The data subscription: "impf/#", or "$share/<group>/impf/#".
     std::string dataTopic() const { return share.empty() ? "impf/#" : "$share/" + share + "/impf/#"; }
     static constexpr const char* kStatusTopic = "zuva/+/status";
+    static constexpr const char* kAnswerTopic = "zuva/+/answer";
 };
 
 }  // namespace zuva::network

@@ -72,4 +72,10 @@ std::string ImpfTopic::statusCode(const std::string& topic) {
     return parts[1];
 }
 
+std::string ImpfTopic::answerCode(const std::string& topic) {
+    const auto parts = split(topic);
+    if (parts.size() != 3 || parts[0] != "zuva" || parts[2] != "answer" || !isCode(parts[1])) return {};
+    return parts[1];
+}
+
 }  // namespace zuva::network

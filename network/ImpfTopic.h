@@ -25,6 +25,8 @@ struct ImpfTopic {
     static std::optional<ImpfTopic> parse(const std::string& topic);
     // The station code of a status topic; empty for anything else.
     static std::string statusCode(const std::string& topic);
+    // The station code of an answer topic zuva/<code>/answer; empty for anything else.
+    static std::string answerCode(const std::string& topic);
 };
 
 }  // namespace zuva::network

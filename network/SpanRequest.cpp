@@ -76,6 +76,46 @@ std::string SpanRequest::answer(const std::string& held, std::size_t values, con
     return w.endObject().take();
 }
 
+std::optional<SpanAnswer> SpanRequest::parseAnswer(const std::string& payload, std::string& problem) {
+    const auto json = BoundedJson::parse(payload, problem);
+    if (!json) return std::nullopt;
+    if (!json->is_object()) {
+        problem = "not a JSON object";
+        return std::nullopt;
+    }
+    SpanAnswer out;
+    const auto held = json->find("held");
+    if (held == json->end() || !held->is_string() ||
+        (*held != "values" && *held != "nothing" && *held != "refused")) {
+        problem = "held is not \"values\", \"nothing\" or \"refused\"";
+        return std::nullopt;
+    }
+    out.held = held->get<std::string>();
+    const auto values = json->find("values");
+    const bool whole = values != json->end() &&
+                       (values->is_number_unsigned() ||
+                        (values->is_number_integer() && values->get<std::int64_t>() >= 0) ||
+                        (values->is_number_float() && values->get<double>() >= 0 &&
+                         values->get<double>() <= 1e9 &&
+                         values->get<double>() == static_cast<double>(static_cast<std::size_t>(values->get<double>()))));
+    if (!whole || (values->is_number_integer() && values->get<std::uint64_t>() > 1000000000u)) {
+        problem = "values is not a whole number";
+        return std::nullopt;
+    }
+    out.values = values->is_number_float() ? static_cast<std::size_t>(values->get<double>())
+                                           : static_cast<std::size_t>(values->get<std::uint64_t>());
+    if (const auto reason = json->find("reason"); reason != json->end() && reason->is_string())
+        out.reason = reason->get<std::string>().substr(0, 300);
+    if (json->contains("cadence") || json->contains("from") || json->contains("to")) {
+        out.span = parse(payload, problem);
+        if (!out.span) return std::nullopt;
+    } else if (out.held != "refused") {
+        problem = "no span named";
+        return std::nullopt;
+    }
+    return out;
+}
+
 std::string SpanRequest::unreadable(const std::string& reason) {
     JsonWriter w;
     w.beginObject().key("held").string("refused").key("values").integer(std::uint64_t{0}).key("reason").string(reason);

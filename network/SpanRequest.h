@@ -13,6 +13,8 @@ namespace zuva::network {
 // (both ends included), and the station's answer on zuva/<code>/answer, sent after
 // the values: the span and what the station held ("values", "nothing" or "refused",
 // with the number of values or the reason).
+struct SpanAnswer;
+
 struct SpanRequest {
     products::Interval interval = products::Interval::Second;
     std::int64_t from = 0;
@@ -29,8 +31,21 @@ struct SpanRequest {
     std::string cadence() const { return interval == products::Interval::Second ? "pt1s" : "pt1m"; }
 
     std::string answer(const std::string& held, std::size_t values, const std::string& reason) const;
+
+    // Reads back a station's answer as answer() and unreadable() compose it.
+    // Refuses (nullopt, reason in `problem`) anything but an answer with a known `held`,
+    // a whole number of values and, when it names a span, a span parse() takes.
+    static std::optional<SpanAnswer> parseAnswer(const std::string& payload, std::string& problem);
     // The answer to a request that could not be read at all.
     static std::string unreadable(const std::string& reason);
+};
+
+// A station's answer as the collector reads it.
+struct SpanAnswer {
+    std::optional<SpanRequest> span;  // nullopt: the answer to a request that could not be read
+    std::string held;                 // "values", "nothing" or "refused"
+    std::size_t values = 0;
+    std::string reason;
 };
 
 }  // namespace zuva::network

@@ -3,10 +3,12 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <climits>
 #include <cmath>
 #include <filesystem>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "archive/ArchiveWriter.h"
@@ -51,6 +53,46 @@ struct ArchiveWriterTest : ::testing::Test {
     ArchiveWriter::Log logger = [this](const std::string& l) { log.push_back(l); };
     std::string file(const std::string& name) const { return dir.file("abc/" + name); }
 };
+
+// Values the collector asked for make their day files at once and leave the hour's
+// allowance to the others; nothing else passes the limit.
+TEST_F(ArchiveWriterTest, ValuesAskedForMakeTheirDayFilesBeyondTheLimit) {
+    ArchiveLimits limits;
+    limits.newDaysPerHour = 1;
+    ArchiveWriter writer(dir.path().string(), limits, logger);
+    std::vector<std::tuple<std::string, Interval, std::int64_t>> asked;
+    // Asked: the one-second values of the 9th to the 11th of station abc.
+    writer.setRequested([&](const std::string& code, Interval interval, std::int64_t time) {
+        asked.emplace_back(code, interval, time);
+        return code == "abc" && interval == Interval::Second && time >= kToday - 5 * kDay &&
+               time < kToday - 2 * kDay;
+    });
+    std::vector<ArchiveValue> values;
+    for (int d = 5; d >= 1; --d) {
+        const auto day = run(kToday - d * kDay + 100, 10);
+        values.insert(values.end(), day.begin(), day.end());
+    }
+    const auto minutes = run(kToday - 5 * kDay, 3, Interval::Minute);
+    values.insert(values.end(), minutes.begin(), minutes.end());
+    const auto outcome = writer.put("abc", values, kNow);
+    // Three asked days, then one more of the hour's allowance (the 12th); the 13th and
+    // the minutes wait.
+    EXPECT_EQ(outcome.written, 40u);
+    EXPECT_EQ(outcome.waiting, 13u);
+    for (const char* made : {"abc20260309vsec.sec", "abc20260310vsec.sec", "abc20260311vsec.sec", "abc20260312vsec.sec"})
+        EXPECT_TRUE(std::filesystem::exists(file(made))) << made;
+    EXPECT_FALSE(std::filesystem::exists(file("abc20260313vsec.sec")));
+    EXPECT_FALSE(std::filesystem::exists(file("abc20260309vmin.min")));
+    // Asked once per day file to be made, with the value's station, interval and time.
+    ASSERT_FALSE(asked.empty());
+    EXPECT_EQ(asked.front(), std::make_tuple(std::string("abc"), Interval::Second, kToday - 5 * kDay + 100));
+    EXPECT_EQ(std::count_if(asked.begin(), asked.end(),
+                            [](const auto& a) { return std::get<2>(a) == kToday - 5 * kDay + 101; }),
+              0);
+    // Another station is not let through by the first one's request.
+    EXPECT_EQ(writer.put("xyz", run(kToday - 5 * kDay, 1), kNow).written, 1u);
+    EXPECT_EQ(writer.put("xyz", run(kToday - 4 * kDay, 1), kNow).waiting, 1u);
+}
 
 TEST_F(ArchiveWriterTest, NewDayFilesPerHourAreBoundedAndTheOtherDaysWaitCompactly) {
     ArchiveLimits limits;

@@ -133,7 +133,7 @@ TEST_F(CollectorBroker, TwoStationsAndACollectorRestartGiveCompleteDayFiles) {
     std::lock_guard<std::mutex> lock(logMutex);
     ASSERT_GE(log.size(), 2u);
     EXPECT_EQ(log[0], "Connected to the MQTT broker 127.0.0.1:" + std::to_string(broker_->port()));
-    EXPECT_EQ(log[1], "Subscribed to impf/# and zuva/+/status");
+    EXPECT_EQ(log[1], "Subscribed to impf/#, zuva/+/status and zuva/+/answer");
 }
 
 TEST_F(CollectorBroker, WithImagCdfAnEndedDayIsWrittenWhileTheMessagesGoOn) {
@@ -182,7 +182,7 @@ TEST_F(CollectorBroker, ZuvaCollectWritesTheArchiveAndShowsTheStatus) {
     testing::writeText(config, "[Mqtt]\nHost=127.0.0.1\nPort=" + std::to_string(broker_->port()) +
                                    "\nUsername=collector\nPasswordFile=" + passwordFile + "\nCaFile=" +
                                    broker_->certificates().ca + "\nClientId=zuva-collect-test-" +
-                                   std::to_string(::getpid()) + "\n[Collector]\nAcceptDays=100000\n");
+                                   std::to_string(::getpid()) + "\n[Collector]\nAcceptDays=100000\nHeal=No\n");
     const std::string errors = dir.file("collect.err");
     const pid_t child = ::fork();
     if (child == 0) {
@@ -212,6 +212,11 @@ TEST_F(CollectorBroker, ZuvaCollectWritesTheArchiveAndShowsTheStatus) {
               std::string::npos)
         << stderrText;
     EXPECT_NE(stderrText.find("zuva-collect: Stopped: "), std::string::npos) << stderrText;
+    // Heal=No: no answers subscribed, and the start line says it.
+    EXPECT_NE(stderrText.find("zuva-collect: Subscribed to impf/# and zuva/+/status\n"), std::string::npos)
+        << stderrText;
+    EXPECT_NE(stderrText.find("; not asking the stations for what it lacks (Heal=No)\n"), std::string::npos)
+        << stderrText;
     EXPECT_EQ(stderrText.find(MosquittoBroker::kCollectorPassword), std::string::npos);
 
     // --status: the retained status of ABC, its lag measured against this moment.
@@ -237,6 +242,46 @@ TEST(CollectorSettingsTest, ShareMakesASharedSubscription) {
     EXPECT_EQ(d.dataTopic(), "impf/#");
     EXPECT_EQ(problems, (std::vector<std::string>{"Collector setting Share=a/b not taken: a name without '/', '+' or '#' is needed"}));
 }
+
+struct HealCase {
+    const char* name;
+    std::string collector;  // section [Collector]
+    bool heal;
+    int days;
+    std::vector<std::string> problems;
+};
+
+void PrintTo(const HealCase& c, std::ostream* os) { *os << c.name; }
+
+class CollectorHealSettings : public ::testing::TestWithParam<HealCase> {};
+
+// Healing is on by default, off by default in a shared subscription (one of the
+// collectors is given Heal=Yes), and reaches back HealDays days, never further than
+// AcceptDays.
+TEST_P(CollectorHealSettings, HealAndHealDays) {
+    const HealCase& c = GetParam();
+    NetworkTempDir dir;
+    testing::writeText(dir.file("c.ini"), "[Collector]\n" + c.collector);
+    std::vector<std::string> problems;
+    const auto s = CollectorSettings::read(settings::SettingsFile(dir.file("c.ini")), problems);
+    EXPECT_EQ(s.heal, c.heal);
+    EXPECT_EQ(s.healDays, c.days);
+    EXPECT_EQ(problems, c.problems);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, CollectorHealSettings,
+    ::testing::Values(
+        HealCase{"Defaults", "", true, 7, {}},
+        HealCase{"SharedSubscription", "Share=archive\n", false, 7, {}},
+        HealCase{"SharedAndChosen", "Share=archive\nHeal=yes\nHealDays=30\n", true, 30, {}},
+        HealCase{"SwitchedOff", "Heal=No\n", false, 7, {}},
+        HealCase{"Unclear", "Heal=maybe\nHealDays=0\n", true, 7,
+                 {"Collector setting Heal=maybe not taken: Yes or No is needed; using Yes",
+                  "Collector setting HealDays=0 not taken: a whole number from 1 to 400 is needed; using 7"}},
+        HealCase{"BeyondAcceptDays", "AcceptDays=5\nHealDays=6\n", true, 5,
+                 {"Collector setting HealDays=6 not taken: a whole number from 1 to 5 is needed; using 5"}}),
+    [](const ::testing::TestParamInfo<HealCase>& p) { return std::string(p.param.name); });
 
 TEST(CollectorSettingsTest, TheArchiveLimitsAndTheirDefaults) {
     NetworkTempDir dir;

@@ -86,11 +86,13 @@ public:
     static constexpr const char* kIntruder = "bad";
     static constexpr const char* kIntruderPassword = "b4d-pass";
     // The access control list the README shows: the collector reads every station's
-    // topics, each station user publishes only under its own code (user name = code).
+    // topics and asks them for spans, each station user publishes only under its own
+    // code (user name = code) and reads the requests to it.
     static constexpr const char* kStationAcl =
         "user collector\n"
         "topic read impf/#\n"
         "topic read zuva/#\n"
+        "topic write zuva/+/request\n"
         "\n"
         "pattern write impf/%u/#\n"
         "pattern readwrite zuva/%u/#\n";

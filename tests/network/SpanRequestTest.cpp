@@ -72,6 +72,65 @@ INSTANTIATE_TEST_SUITE_P(
         RequestCase{"NoObject", R"(["pt1s"])", "not a JSON object"}),
     [](const ::testing::TestParamInfo<RequestCase>& p) { return std::string(p.param.name); });
 
+struct AnswerCase {
+    const char* name;
+    std::string payload;
+    std::string problem;  // empty: taken
+    std::string span;     // the span it names, composed; empty: none
+    std::string held;
+    std::size_t values;
+    std::string reason;
+};
+
+void PrintTo(const AnswerCase& c, std::ostream* os) { *os << c.name; }
+
+class SpanAnswerParse : public ::testing::TestWithParam<AnswerCase> {};
+
+// The collector reads back what the station composes.
+TEST_P(SpanAnswerParse, ReadsWhatTheStationComposes) {
+    const AnswerCase& c = GetParam();
+    std::string problem;
+    const auto a = SpanRequest::parseAnswer(c.payload, problem);
+    if (!c.problem.empty()) {
+        EXPECT_FALSE(a);
+        EXPECT_EQ(problem, c.problem);
+        return;
+    }
+    ASSERT_TRUE(a) << problem;
+    EXPECT_EQ(a->span ? a->span->compose() : "", c.span);
+    EXPECT_EQ(a->held, c.held);
+    EXPECT_EQ(a->values, c.values);
+    EXPECT_EQ(a->reason, c.reason);
+}
+
+SpanRequest anHour() {
+    SpanRequest r;
+    r.from = kDay + 36000;
+    r.to = kDay + 39599;
+    return r;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, SpanAnswerParse,
+    ::testing::Values(
+        AnswerCase{"Values", anHour().answer("values", 3600, ""), "", anHour().compose(), "values", 3600, ""},
+        AnswerCase{"Nothing", anHour().answer("nothing", 0, ""), "", anHour().compose(), "nothing", 0, ""},
+        AnswerCase{"Refused", anHour().answer("refused", 0, "outside the data files"), "", anHour().compose(),
+                   "refused", 0, "outside the data files"},
+        AnswerCase{"UnreadableRequest", SpanRequest::unreadable("not a JSON object"), "", "", "refused", 0,
+                   "not a JSON object"},
+        AnswerCase{"UnknownHeld", R"({"held":"some","values":1})", "held is not \"values\", \"nothing\" or \"refused\"", "",
+                   "", 0, ""},
+        AnswerCase{"NegativeValues", R"({"cadence":"pt1s","from":"2026-03-14T10:00:00","to":"2026-03-14T10:59:59","held":"values","values":-1})",
+                   "values is not a whole number", "", "", 0, ""},
+        AnswerCase{"FractionalValues", R"({"cadence":"pt1s","from":"2026-03-14T10:00:00","to":"2026-03-14T10:59:59","held":"values","values":1.5})",
+                   "values is not a whole number", "", "", 0, ""},
+        AnswerCase{"ValuesWithoutSpan", R"({"held":"values","values":5})", "no span named", "", "", 0, ""},
+        AnswerCase{"BadSpan", R"({"cadence":"pt1s","from":"2026-03-14T10:00:00","to":"2026-03-13T10:59:59","held":"nothing","values":0})",
+                   "from is after to", "", "", 0, ""},
+        AnswerCase{"NoObject", "[1]", "not a JSON object", "", "", 0, ""}),
+    [](const ::testing::TestParamInfo<AnswerCase>& p) { return std::string(p.param.name); });
+
 double field(double t) { return 30000.0 + 40.0 * std::cos((t - kDay) / 300.0); }
 
 // Every one-second value the data messages received carry, by time.

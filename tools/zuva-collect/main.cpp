@@ -43,7 +43,8 @@ void usage(std::FILE* to) {
         "                 Password or PasswordFile, CaFile, ClientId) and section [Collector]\n"
         "                 (Share, MaxStations, NewDaysPerHour, AcceptDays, QuarantineMegabytes,\n"
         "                 ImagCdf=Yes for ImagCDF day files beside the IAGA-2002 ones,\n"
-        "                 ImagCdfGzip=Yes to compress them)\n"
+        "                 ImagCdfGzip=Yes to compress them, Heal=Yes or No to ask the stations for\n"
+        "                 what the archive lacks of the last HealDays days)\n"
         "  --out DIR      the archive: DIR/<code>/ gets each station's IAGA-2002 day files\n"
         "  --status       print one line per station from its retained status and end\n",
         to);
@@ -200,7 +201,10 @@ int main(int argc, char** argv) {
             std::to_string(limits.maxStations) + " stations, " + std::to_string(limits.newDaysPerHour) +
             " new day files a station an hour, values of the last " + std::to_string(limits.acceptDays) +
             " days (others to quarantine.txt, at most " + std::to_string(limits.quarantineBytes / (1024 * 1024)) +
-            " MB a station)");
+            " MB a station)" +
+            (settings.heal ? "; asking the stations for what it lacks of the last " + std::to_string(settings.healDays) +
+                                 " days"
+                           : std::string("; not asking the stations for what it lacks (Heal=No)")));
     collector->start();
     int signal = 0;
     sigwait(&signals, &signal);
