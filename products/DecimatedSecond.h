@@ -15,6 +15,7 @@ struct DecimatedSecond {
     int rate = 0;     // the rate the second was recorded at; 0: missing
     int samples = 0;  // min(rate, kMaxRate)
     std::array<double, kMaxRate> x{}, y{}, z{}, present{};
+    bool whole = true;  // every `present` is 1
 };
 
 }  // namespace zuva::products

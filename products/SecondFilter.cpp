@@ -27,15 +27,18 @@ FieldValue SecondFilter::combine(std::int64_t time, const Window& window) {
         if (reference == 0 || d == 0) reference = s->rate;
         const int n = s->samples;
         const double* w = SecondFilterLowPass::weights(s->rate).data() + (d + kBefore) * n;
-        bool whole = true;
+        bool whole = s->whole;
         for (int k = 0; k < n; ++k) {
             const auto i = static_cast<std::size_t>(k);
             sx += w[k] * s->x[i];
             sy += w[k] * s->y[i];
             sz += w[k] * s->z[i];
+        }
+        if (!whole) {
             // A sample of weight 0 (the window's first and last from the stages) may
             // reach beyond the window; whether that is there must not matter.
-            whole = whole && (s->present[i] == 1.0 || w[k] == 0.0);
+            whole = true;
+            for (int k = 0; k < n; ++k) whole = whole && (s->present[static_cast<std::size_t>(k)] == 1.0 || w[k] == 0.0);
         }
         if (whole) {
             present += SecondFilterLowPass::secondWeight(s->rate, d);

@@ -57,7 +57,7 @@ const Table& table(int rate) {
         }
         return t;
     }();
-    if (rate < 1 || rate > 256 || !std::has_single_bit(static_cast<unsigned>(rate)))
+    if (rate < 1 || rate > 256 || (rate & (rate - 1)) != 0)
         throw std::invalid_argument("sampling rate " + std::to_string(rate) + " Hz is not 1, 2, 4, ..., 256");
     return tables[static_cast<std::size_t>(std::countr_zero(static_cast<unsigned>(rate)))];
 }
