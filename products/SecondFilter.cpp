@@ -83,18 +83,12 @@ bool SecondFilter::add(std::int64_t time, int rate, std::span<const double> x, s
                                     " samples of each component");
     if (started_ && time <= last_) return false;
     if (started_ && time - last_ > kMaxBridgedGap) finish();
-    const Second incoming{rate, x.data(), y.data(), z.data()};
     if (!started_) {
         started_ = true;
         next_ = time;
-    } else if (time == last_ + 1) {
-        // The last sample of the second before reaches into this one: made again
-        // now that it is here (it was made with this second missing).
-        Slot& before = slot(last_);
-        const int samples = before.decimated.samples;
-        const Slot* twoBefore = held(last_ - 1);
-        SecondFilterStages::decimate(twoBefore ? twoBefore->samples() : Second{}, before.samples(), incoming,
-                                     samples - 1, samples, before.decimated);
+    } else {
+        // The last sample of the second before reaches into this one, or into the gap.
+        completeLast(time == last_ + 1 ? Second{rate, x.data(), y.data(), z.data()} : Second{});
     }
     // The values that do not reach this second go out before its slot is reused.
     emitUpTo(time - kAfter - 1);
@@ -104,11 +98,29 @@ bool SecondFilter::add(std::int64_t time, int rate, std::span<const double> x, s
     s.y.assign(y.begin(), y.end());
     s.z.assign(z.begin(), z.end());
     const Slot* before = held(time - 1);
-    SecondFilterStages::decimate(before ? before->samples() : Second{}, {rate, s.x.data(), s.y.data(), s.z.data()},
-                                 Second{}, 0, SecondFilterStages::outputRate(rate), s.decimated);
+    const int samples = SecondFilterStages::outputRate(rate);
+    const bool staged = rate > DecimatedSecond::kMaxRate;
+    // Its last sample waits for the second after it; until then it counts as missing
+    // (weight 0 in the values handed out meanwhile, which end 11 s before it).
+    SecondFilterStages::decimate(before ? before->samples() : Second{}, s.samples(rate), Second{}, 0,
+                                 staged ? samples - 1 : samples, s.decimated);
+    if (staged) {
+        const auto k = static_cast<std::size_t>(samples - 1);
+        s.decimated.x[k] = s.decimated.y[k] = s.decimated.z[k] = s.decimated.present[k] = 0.0;
+        s.decimated.whole = false;
+    }
     last_ = time;
     emitUpTo(time - kAfter);
     return true;
+}
+
+void SecondFilter::completeLast(const Second& next) {
+    Slot& last = slot(last_);
+    if (last.time != last_ || last.decimated.rate <= DecimatedSecond::kMaxRate) return;
+    const Slot* before = held(last_ - 1);
+    const int samples = last.decimated.samples;
+    SecondFilterStages::decimate(before ? before->samples() : Second{}, last.samples(), next, samples - 1, samples,
+                                 last.decimated);
 }
 
 void SecondFilter::emitUpTo(std::int64_t last) {
@@ -126,6 +138,7 @@ void SecondFilter::emitUpTo(std::int64_t last) {
 
 void SecondFilter::finish() {
     if (!started_) return;
+    completeLast(Second{});
     emitUpTo(last_ + kBefore);
     started_ = false;
     for (Slot& s : slots_) s.time = INT64_MIN;

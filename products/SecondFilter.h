@@ -52,7 +52,8 @@ private:
         std::int64_t time = INT64_MIN;
         std::vector<double> x, y, z;
         DecimatedSecond decimated;
-        Second samples() const { return {decimated.rate, x.data(), y.data(), z.data()}; }
+        Second samples(int rate) const { return {rate, x.data(), y.data(), z.data()}; }
+        Second samples() const { return samples(decimated.rate); }
     };
     using Window = std::array<const DecimatedSecond*, SecondFilterKernel::kSeconds>;
     static constexpr std::size_t kSlots = 64;
@@ -62,6 +63,8 @@ private:
     Slot& slot(std::int64_t time) { return slots_[static_cast<std::size_t>(time & (kSlots - 1))]; }
     const Slot* held(std::int64_t time) const;
     void emitUpTo(std::int64_t last);
+    // Makes the last sample of the last second taken, `next` following it (rate 0: a gap).
+    void completeLast(const Second& next);
 
     Output out_;
     std::array<Slot, kSlots> slots_{};
