@@ -19,14 +19,19 @@ constexpr int kAfter = SecondFilterKernel::kAfter;
 FieldValue SecondFilter::combine(std::int64_t time, const Window& window) {
     double sx = 0, sy = 0, sz = 0, present = 0;
     int reference = 0;
+    bool gaps = false;
     std::array<int, SecondFilterKernel::kSeconds> rates{};
     for (int d = -kBefore; d <= kAfter; ++d) {
         const DecimatedSecond* s = window[static_cast<std::size_t>(d + kBefore)];
-        if (!s) continue;
+        if (!s) {
+            gaps = true;
+            continue;
+        }
         rates[static_cast<std::size_t>(d + kBefore)] = s->rate;
         if (reference == 0 || d == 0) reference = s->rate;
         const int n = s->samples;
-        const double* w = SecondFilterLowPass::weights(s->rate).data() + (d + kBefore) * n;
+        const SecondFilterLowPass::Table& table = SecondFilterLowPass::of(s->rate);
+        const double* w = table.weights.data() + (d + kBefore) * n;
         bool whole = s->whole;
         for (int k = 0; k < n; ++k) {
             const auto i = static_cast<std::size_t>(k);
@@ -41,13 +46,14 @@ FieldValue SecondFilter::combine(std::int64_t time, const Window& window) {
             for (int k = 0; k < n; ++k) whole = whole && (s->present[static_cast<std::size_t>(k)] == 1.0 || w[k] == 0.0);
         }
         if (whole) {
-            present += SecondFilterLowPass::secondWeight(s->rate, d);
+            present += table.sums[static_cast<std::size_t>(d + kBefore)];
         } else {
             for (int k = 0; k < n; ++k) present += w[k] * s->present[static_cast<std::size_t>(k)];
         }
     }
     FieldValue v{time, kNaN, kNaN, kNaN};
-    if (!SecondPresenceRule::admits(rates, reference)) return v;
+    // With every second there the rule admits the value.
+    if (gaps && !SecondPresenceRule::admits(rates, reference)) return v;
     // Renormalised over the data present.
     v.x = sx / present;
     v.y = sy / present;

@@ -12,10 +12,7 @@ namespace zuva::products {
 
 namespace {
 
-struct Table {
-    std::vector<double> weights;
-    std::array<double, SecondFilterKernel::kSeconds> sums{};
-};
+using Table = SecondFilterLowPass::Table;
 
 Table staged(int rate) {
     constexpr int m = DecimatedSecond::kMaxRate;
@@ -63,6 +60,8 @@ const Table& table(int rate) {
 }
 
 }  // namespace
+
+const SecondFilterLowPass::Table& SecondFilterLowPass::of(int rate) { return table(rate); }
 
 const std::vector<double>& SecondFilterLowPass::weights(int rate) { return table(rate).weights; }
 

@@ -1,6 +1,9 @@
 #pragma once
 
+#include <array>
 #include <vector>
+
+#include "products/SecondFilterKernel.h"
 
 namespace zuva::products {
 
@@ -15,6 +18,14 @@ namespace zuva::products {
 // the direct kernel's response from DC to 0.5 Hz (1.2e-5 at 0.2 Hz).
 class SecondFilterLowPass {
 public:
+    // The weights of a rate and the sum of each second's (entry d + kBefore).
+    struct Table {
+        std::vector<double> weights;
+        std::array<double, SecondFilterKernel::kSeconds> sums{};
+    };
+    // Throws std::invalid_argument for a rate that is not 1, 2, 4, ..., 256.
+    static const Table& of(int rate);
+
     // Entry (d + kBefore) * outputRate(rate) + k: the weight of decimated sample k of
     // the second d seconds after the value's. Throws std::invalid_argument for a rate
     // that is not 1, 2, 4, ..., 256.
