@@ -4,74 +4,87 @@
 #include <array>
 #include <bit>
 #include <cstddef>
+#include <vector>
 
 namespace zuva::products {
 
 namespace {
 
-// The longest stretch of input the stages read: a whole second at 256 Hz and the
-// 2 * (256 / 8 - 1) samples its edge samples reach into its neighbours.
-constexpr std::size_t kLongest = 256 + 2 * (256 / DecimatedSecond::kMaxRate - 1);
+// The longest reach of one decimated sample: 3B - 2 input samples, B = 256 / 8.
+constexpr int kMaxTaps = 3 * (256 / DecimatedSecond::kMaxRate) - 2;
 
-using Buffer = std::array<double, kLongest>;
-
-// One stage in place on the three components: out[q] = in[2q] + 3 in[2q+1] +
-// 3 in[2q+2] + in[2q+3] for the `count` outputs, the division by 8 left to the end
-// (a power of two: the same result). Writing over the input is safe: out[q] reads
-// in[2q] and later.
-void halve(Buffer& x, Buffer& y, Buffer& z, std::size_t count) {
-    for (std::size_t q = 0; q < count; ++q) {
-        const std::size_t i = 2 * q;
-        x[q] = (x[i] + x[i + 3]) + 3.0 * (x[i + 1] + x[i + 2]);
-        y[q] = (y[i] + y[i + 3]) + 3.0 * (y[i + 1] + y[i + 2]);
-        z[q] = (z[i] + z[i + 3]) + 3.0 * (z[i + 1] + z[i + 2]);
-    }
-}
-
-void halve(Buffer& b, std::size_t count) {
-    for (std::size_t q = 0; q < count; ++q) {
-        const std::size_t i = 2 * q;
-        b[q] = (b[i] + b[i + 3]) + 3.0 * (b[i + 1] + b[i + 2]);
-    }
-}
-
-// The samples of a neighbour for positions [from, to) of a second at rate n (from < 0:
-// the one before, from >= n: the one after) into the buffers at `at`; false where it
-// is missing (zeros then).
-bool fillFromNeighbour(const SecondSamples& s, int n, int from, int to, Buffer& bx, Buffer& by, Buffer& bz,
-                       Buffer& bm, std::size_t at) {
-    for (int i = from; i < to; ++i, ++at) {
-        const int k = i < 0 ? i + n : i - n;
-        if (s.rate == n) {
-            bx[at] = s.x[k];
-            by[at] = s.y[k];
-            bz[at] = s.z[k];
-        } else if (s.rate > n) {
-            // A neighbour recorded faster: the mean of its samples in the group is
-            // what it would have recorded at this rate.
-            const int group = s.rate / n;
-            double sx = 0, sy = 0, sz = 0;
-            for (int j = k * group; j < (k + 1) * group; ++j) {
-                sx += s.x[j];
-                sy += s.y[j];
-                sz += s.z[j];
+// The stages from B * 8 Hz to 8 Hz as one filter: [1 3 3 1] / 8 halving log2(B)
+// times is the moving sum of B samples applied three times, divided by B^3 (exact in
+// binary). Entry log2(B).
+const std::vector<double>& taps(int b) {
+    static const std::array<std::vector<double>, 6> all = [] {
+        std::array<std::vector<double>, 6> t;
+        for (int i = 1; i <= 5; ++i) {
+            const int width = 1 << i;
+            std::vector<double> h(1, 1.0);
+            for (int pass = 0; pass < 3; ++pass) {
+                std::vector<double> next(h.size() + static_cast<std::size_t>(width) - 1, 0.0);
+                for (std::size_t j = 0; j < h.size(); ++j)
+                    for (int k = 0; k < width; ++k) next[j + static_cast<std::size_t>(k)] += h[j];
+                h = std::move(next);
             }
-            bx[at] = sx / group;
-            by[at] = sy / group;
-            bz[at] = sz / group;
-        } else if (s.rate > 0) {
-            // A neighbour recorded slower: the mean it holds for the time of the sample.
-            const int j = k / (n / s.rate);
-            bx[at] = s.x[j];
-            by[at] = s.y[j];
-            bz[at] = s.z[j];
-        } else {
-            bx[at] = by[at] = bz[at] = bm[at] = 0.0;
-            continue;
+            const double scale = 1.0 / (static_cast<double>(width) * width * width);
+            for (double& v : h) v *= scale;
+            t[static_cast<std::size_t>(i)] = std::move(h);
         }
-        bm[at] = 1.0;
+        return t;
+    }();
+    return all[static_cast<std::size_t>(std::countr_zero(static_cast<unsigned>(b)))];
+}
+
+// Sample k of a neighbour as this second's rate n would have it (k < 0: of the one
+// before, k >= n: of the one after); false where it is missing.
+bool neighbourSample(const SecondSamples& s, int n, int i, double& x, double& y, double& z) {
+    const int k = i < 0 ? i + n : i - n;
+    if (s.rate == n) {
+        x = s.x[k];
+        y = s.y[k];
+        z = s.z[k];
+    } else if (s.rate > n) {
+        // A neighbour recorded faster: the mean of its samples in the group is what it
+        // would have recorded at this rate.
+        const int group = s.rate / n;
+        double sx = 0, sy = 0, sz = 0;
+        for (int j = k * group; j < (k + 1) * group; ++j) {
+            sx += s.x[j];
+            sy += s.y[j];
+            sz += s.z[j];
+        }
+        x = sx / group;
+        y = sy / group;
+        z = sz / group;
+    } else if (s.rate > 0) {
+        // A neighbour recorded slower: the mean it holds for the time of the sample.
+        const int j = k / (n / s.rate);
+        x = s.x[j];
+        y = s.y[j];
+        z = s.z[j];
+    } else {
+        x = y = z = 0.0;
+        return false;
     }
-    return s.rate != 0 || from >= to;
+    return true;
+}
+
+// The symmetric filter `h` (even length) over three runs of input.
+void apply(const std::vector<double>& h, const double* x, const double* y, const double* z, double& ox, double& oy,
+           double& oz) {
+    const std::size_t length = h.size();
+    double sx = 0, sy = 0, sz = 0;
+    for (std::size_t i = 0; i < length / 2; ++i) {
+        const std::size_t j = length - 1 - i;
+        sx += h[i] * (x[i] + x[j]);
+        sy += h[i] * (y[i] + y[j]);
+        sz += h[i] * (z[i] + z[j]);
+    }
+    ox = sx;
+    oy = sy;
+    oz = sz;
 }
 
 }  // namespace
@@ -92,39 +105,37 @@ void SecondFilterStages::decimate(const SecondSamples& prev, const SecondSamples
         out.whole = true;
         return;
     }
-    // The input range that samples [from, to) reach: each stage widens it by one
-    // sample on either side.
-    const int stages = std::countr_zero(static_cast<unsigned>(n / DecimatedSecond::kMaxRate));
-    int lo = from, hi = to;
-    for (int s = 0; s < stages; ++s) {
-        lo = 2 * lo - 1;
-        hi = 2 * hi + 1;
-    }
-    Buffer bx, by, bz, bm;
-    // Before the second, in it, after it.
-    const int inFrom = std::max(lo, 0), inTo = std::min(hi, n);
-    bool whole = fillFromNeighbour(prev, n, lo, std::min(hi, 0), bx, by, bz, bm, 0);
-    const auto at = static_cast<std::size_t>(inFrom - lo);
-    std::copy(cur.x + inFrom, cur.x + inTo, bx.begin() + static_cast<std::ptrdiff_t>(at));
-    std::copy(cur.y + inFrom, cur.y + inTo, by.begin() + static_cast<std::ptrdiff_t>(at));
-    std::copy(cur.z + inFrom, cur.z + inTo, bz.begin() + static_cast<std::ptrdiff_t>(at));
-    std::fill(bm.begin() + static_cast<std::ptrdiff_t>(at), bm.begin() + static_cast<std::ptrdiff_t>(at) + (inTo - inFrom), 1.0);
-    whole = fillFromNeighbour(next, n, std::max(lo, n), hi, bx, by, bz, bm, static_cast<std::size_t>(std::max(lo, n) - lo)) &&
-            whole;
-    std::size_t length = static_cast<std::size_t>(hi - lo);
-    double scale = 1.0;
-    for (int s = 0; s < stages; ++s) {
-        length = (length - 2) / 2;
-        halve(bx, by, bz, length);
-        if (!whole) halve(bm, length);
-        scale *= 0.125;
-    }
+    const int b = n / DecimatedSecond::kMaxRate;
+    const std::vector<double>& h = taps(b);
+    const int length = static_cast<int>(h.size());
     for (int k = from; k < to; ++k) {
-        const auto i = static_cast<std::size_t>(k), q = static_cast<std::size_t>(k - from);
-        out.x[i] = bx[q] * scale;
-        out.y[i] = by[q] * scale;
-        out.z[i] = bz[q] * scale;
-        out.present[i] = whole ? 1.0 : bm[q] * scale;
+        const auto o = static_cast<std::size_t>(k);
+        const int start = k * b - (b - 1);  // the first input sample it reaches
+        if (start >= 0 && start + length <= n) {
+            apply(h, cur.x + start, cur.y + start, cur.z + start, out.x[o], out.y[o], out.z[o]);
+            out.present[o] = 1.0;
+            continue;
+        }
+        // At the edge: the samples of the neighbour, or zeros where it is missing; the
+        // share of the weight on data goes to `present`.
+        std::array<double, kMaxTaps> bx, by, bz;
+        double present = 0.0;
+        bool whole = true;
+        for (int i = 0; i < length; ++i) {
+            const int at = start + i;
+            const auto u = static_cast<std::size_t>(i);
+            if (at >= 0 && at < n) {
+                bx[u] = cur.x[at];
+                by[u] = cur.y[at];
+                bz[u] = cur.z[at];
+            } else if (!neighbourSample(at < 0 ? prev : next, n, at, bx[u], by[u], bz[u])) {
+                whole = false;
+                continue;
+            }
+            present += h[u];
+        }
+        apply(h, bx.data(), by.data(), bz.data(), out.x[o], out.y[o], out.z[o]);
+        out.present[o] = whole ? 1.0 : present;
     }
     out.whole = true;
     for (int k = 0; k < out.samples; ++k) out.whole = out.whole && out.present[static_cast<std::size_t>(k)] == 1.0;

@@ -5,14 +5,16 @@
 
 namespace zuva::products {
 
-// The decimating stages in front of the one-second low-pass: each halves the rate
-// with the filter [1 3 3 1] / 8, centred between the two samples it replaces, until
-// DecimatedSecond::kMaxRate (8 Hz) is reached; a second recorded at 8 Hz or less
-// passes unchanged. Together the stages from N Hz are a moving sum of B = N / 8
-// samples applied three times (length 3B - 2), whose zeros of third order at 8, 16,
-// 24, ... Hz keep what would alias to below 0.5 Hz at 8 Hz more than 75 dB down. Its
-// pass band droop (1.5e-5 at 0.2 Hz from 16 Hz, less from higher rates) is made up
-// in the low-pass (SecondFilterLowPass).
+// The decimating stages in front of the one-second low-pass: from N Hz each would
+// halve the rate with the filter [1 3 3 1] / 8, centred between the two samples it
+// replaces, until DecimatedSecond::kMaxRate (8 Hz) is reached; a second recorded at
+// 8 Hz or less passes unchanged. Together the stages are a moving sum of B = N / 8
+// samples applied three times, divided by B^3: one symmetric filter of 3B - 2 taps,
+// evaluated as such for each 8 Hz sample (half the arithmetic of the stages one by
+// one, and no sample made twice). Its zeros of third order at 8, 16, 24, ... Hz keep
+// what would alias to below 0.5 Hz at 8 Hz more than 75 dB down; its pass band droop
+// (1.5e-5 at 0.2 Hz from 16 Hz, less from higher rates) is made up in the low-pass
+// (SecondFilterLowPass).
 //
 // A sample near the edge of a second reaches up to 1/8 s into the neighbouring one.
 // A neighbour recorded faster is taken as the means of its samples at this rate, one
