@@ -119,6 +119,23 @@ void SecondFilterStages::decimate(const SecondSamples& prev, const SecondSamples
         // At the edge: the samples of the neighbour, or zeros where it is missing; the
         // share of the weight on data goes to `present`.
         std::array<double, kMaxTaps> bx, by, bz;
+        const SecondSamples& side = start < 0 ? prev : next;
+        if (side.rate == n) {
+            // The usual case, a neighbour at the same rate: both runs as they are.
+            const SecondSamples& first = start < 0 ? prev : cur;
+            const int from0 = start < 0 ? start + n : start;  // where the taps begin in `first`
+            const int inFirst = std::min(length, n - from0);
+            const SecondSamples& second = start < 0 ? cur : next;
+            std::copy(first.x + from0, first.x + from0 + inFirst, bx.begin());
+            std::copy(first.y + from0, first.y + from0 + inFirst, by.begin());
+            std::copy(first.z + from0, first.z + from0 + inFirst, bz.begin());
+            std::copy(second.x, second.x + (length - inFirst), bx.begin() + inFirst);
+            std::copy(second.y, second.y + (length - inFirst), by.begin() + inFirst);
+            std::copy(second.z, second.z + (length - inFirst), bz.begin() + inFirst);
+            apply(h, bx.data(), by.data(), bz.data(), out.x[o], out.y[o], out.z[o]);
+            out.present[o] = 1.0;
+            continue;
+        }
         double present = 0.0;
         bool whole = true;
         for (int i = 0; i < length; ++i) {
