@@ -1,25 +1,39 @@
-// IAGA-2002 conversion throughput: converting a 256 Hz data file of one day to its
+// IAGA-2002 conversion throughput: converting a data file of one day to its
 // one-second and one-minute day files (zuva-file iaga), against reading the same
-// file with the project's record reader alone (the baseline). The ratio of the two
-// times is what the filters and the formatting cost on top of reading the data.
-// The input (86400 records, 22 118 400 samples, a slow field with noise) is made in
-// a temp directory when the program starts and removed at its end;
-// ZUVA_BENCH_SECONDS makes it shorter.
+// file with the project's record reader alone (the baseline), at 256, 64 and 1 Hz.
+// The input (86400 records of a slow field with noise) is made in a temp directory
+// when first needed and removed at the end; ZUVA_BENCH_SECONDS makes it shorter.
 //
-// Also the one-second filter alone, fed from memory, per second at 256 and at 1 Hz.
+// Figures to compare within one run:
+//  - ConvertDayRatio/<rate>: the conversion against the bare read, in
+//    ZUVA_BENCH_ROUNDS (default 5) pairs taken in alternating order from a file read
+//    once before (both find it in the page cache). Reported: the median, lowest and
+//    highest ratio of the process's CPU time (holds on a loaded machine) and of the
+//    wall time. Goal: within 2 at 256 Hz;
+//  - ReadDay/<rate> and ConvertDay/<rate>: one of each alone;
+//  - SecondFilterPerSecond/<rate> and DirectSecondFilterPerSecond/<rate>: the
+//    one-second filter alone, fed from memory, per second of input, against the
+//    kernel evaluated at the recorded rate.
 
 #include <benchmark/benchmark.h>
 
-#include <fcntl.h>
+#include <time.h>
 
+#include <algorithm>
+#include <array>
+#include <chrono>
 #include <cmath>
+#include <cstdint>
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
+#include <map>
+#include <memory>
 #include <random>
 #include <string>
 #include <vector>
 
+#include "products/DirectSecondFilter.h"
 #include "products/FieldValue.h"
 #include "products/IagaConversion.h"
 #include "products/SecondFilter.h"
@@ -27,8 +41,6 @@
 #include "recording/DataFileHeaderReader.h"
 #include "recording/DataRecordReader.h"
 #include "recording/LogSink.h"
-#include "recording/PosixFile.h"
-#include "recording/SecondRecordEncoder.h"
 
 #include "GeneratedDataFile.h"
 
@@ -41,32 +53,33 @@ public:
     void addlogfile(const std::string&, zuva::recording::Severity) override {}
 };
 
-// The input day: a slow field with noise; the conversions write into `out` beside it.
+// The input day at a rate: a slow field with noise; the conversions write into `out`
+// beside it.
 struct DayFile {
     bench::GeneratedDataFile data;
     std::string name = data.name;
     std::string out = (data.dir / "out").string();
 
-    DayFile()
-        : data(std::filesystem::temp_directory_path(), "zuva-bench-iaga", "20260314000000.zuv", headerInfo(), "",
-               bench::GeneratedDataFile::secondsFromEnvironment(), field()) {
+    explicit DayFile(int rate)
+        : data(bench::GeneratedDataFile::benchDirectory(), "zuva-bench-iaga", "20260314000000.zuv", headerInfo(rate),
+               "", bench::GeneratedDataFile::secondsFromEnvironment(), field(rate), rate) {
         std::filesystem::create_directory(out);
     }
-    static recording::DataFileHeaderInfo headerInfo() {
+    static recording::DataFileHeaderInfo headerInfo(int rate) {
         recording::DataFileHeaderInfo info;
         info.dateText = "2026 03 14";
-        info.averaging = 1;
+        info.averaging = static_cast<std::uint16_t>(256 / rate);
         info.samplingRateText = "256";
         info.sensitivity = 0.001;
         info.gainText = "1";
         return info;
     }
-    static std::function<void(int, recording::SecondRecord&)> field() {
-        return [rng = std::mt19937(13), noise = std::normal_distribution<double>(0.0, 300.0)](
+    static std::function<void(int, recording::SecondRecord&)> field(int rate) {
+        return [rate, rng = std::mt19937(13), noise = std::normal_distribution<double>(0.0, 300.0)](
                    int s, recording::SecondRecord& r) mutable {
             r.statusByte = 0x08;
             const double slow = 50000.0 * std::sin(s / 3000.0);
-            for (std::size_t j = 0; j < 256; ++j) {
+            for (std::size_t j = 0; j < static_cast<std::size_t>(rate); ++j) {
                 r.bx[j] = static_cast<std::int32_t>(20000000 + slow + noise(rng));
                 r.by[j] = static_cast<std::int32_t>(-3000000 - slow + noise(rng));
                 r.bz[j] = static_cast<std::int32_t>(40000000 + noise(rng));
@@ -75,9 +88,11 @@ struct DayFile {
     }
 };
 
-DayFile& dayFile() {
-    static DayFile file;
-    return file;
+DayFile& dayFile(int rate) {
+    static std::map<int, std::unique_ptr<DayFile>> files;
+    auto& f = files[rate];
+    if (!f) f = std::make_unique<DayFile>(rate);
+    return *f;
 }
 
 struct CountingConsumer final : recording::RecordBlockConsumer {
@@ -89,36 +104,95 @@ struct CountingConsumer final : recording::RecordBlockConsumer {
 };
 
 // Baseline: the record reader delivers every record of the day, converted to nT.
-void BM_ReadDayWithRecordReader(benchmark::State& state) {
-    DayFile& f = dayFile();
+void readDay(const DayFile& f) {
     NullLog log;
     const auto scan = recording::DataFileHeaderReader(log).ReadDataFileHeader(f.name);
-    for (auto _ : state) {
-        CountingConsumer c;
-        recording::DataRecordReader(log).read(f.name, scan, c);
-        benchmark::DoNotOptimize(c.sum);
-    }
+    CountingConsumer c;
+    recording::DataRecordReader(log).read(f.name, scan, c);
+    benchmark::DoNotOptimize(c.sum);
 }
-BENCHMARK(BM_ReadDayWithRecordReader)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 // The whole conversion: reading, both filters, formatting and writing both day files.
-void BM_ConvertDayToIaga(benchmark::State& state) {
-    DayFile& f = dayFile();
+std::size_t convertDay(const DayFile& f) {
     NullLog log;
     products::IagaConversion::Request r;
     r.inputs = {f.name};
     r.station = settings::StationSettings{};
     r.station->iagaCode = "ABC";
     r.outDir = f.out;
+    return products::IagaConversion(log).run(r).written.size();
+}
+
+void ReadDay(benchmark::State& state) {
+    const DayFile& f = dayFile(static_cast<int>(state.range(0)));
+    for (auto _ : state) readDay(f);
+}
+BENCHMARK(ReadDay)->Arg(256)->Arg(64)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void ConvertDay(benchmark::State& state) {
+    const DayFile& f = dayFile(static_cast<int>(state.range(0)));
+    for (auto _ : state) benchmark::DoNotOptimize(convertDay(f));
+}
+BENCHMARK(ConvertDay)->Arg(256)->Arg(64)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+double processCpuSeconds() {
+    timespec t{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+    return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) * 1e-9;
+}
+
+struct Spent {
+    double cpu = 0, wall = 0;
+};
+
+Spent spend(const std::function<void()>& f) {
+    const double cpu = processCpuSeconds();
+    const auto wall = std::chrono::steady_clock::now();
+    f();
+    return {processCpuSeconds() - cpu, std::chrono::duration<double>(std::chrono::steady_clock::now() - wall).count()};
+}
+
+double median(std::vector<double> v) {
+    std::sort(v.begin(), v.end());
+    const std::size_t m = v.size() / 2;
+    return v.size() % 2 ? v[m] : (v[m - 1] + v[m]) / 2.0;
+}
+
+// Pairs in alternating order from a warm file, the ratio taken per pair.
+void ConvertDayRatio(benchmark::State& state) {
+    const DayFile& f = dayFile(static_cast<int>(state.range(0)));
+    const char* roundsText = std::getenv("ZUVA_BENCH_ROUNDS");
+    const int rounds = std::max(1, roundsText ? std::atoi(roundsText) : 5);
     for (auto _ : state) {
-        const auto result = products::IagaConversion(log).run(r);
-        benchmark::DoNotOptimize(result.written.size());
+        readDay(f);  // the file into the page cache
+        std::vector<double> cpu, wall;
+        for (int r = 0; r < rounds; ++r) {
+            Spent base, conversion;
+            std::size_t written = 0;
+            if (r % 2 == 0) {
+                base = spend([&] { readDay(f); });
+                conversion = spend([&] { written = convertDay(f); });
+            } else {
+                conversion = spend([&] { written = convertDay(f); });
+                base = spend([&] { readDay(f); });
+            }
+            if (written != 2) state.SkipWithError("the conversion did not write both day files");
+            cpu.push_back(conversion.cpu / base.cpu);
+            wall.push_back(conversion.wall / base.wall);
+        }
+        state.counters["ratio_cpu_median"] = median(cpu);
+        state.counters["ratio_cpu_min"] = *std::min_element(cpu.begin(), cpu.end());
+        state.counters["ratio_cpu_max"] = *std::max_element(cpu.begin(), cpu.end());
+        state.counters["ratio_wall_median"] = median(wall);
+        state.counters["ratio_wall_min"] = *std::min_element(wall.begin(), wall.end());
+        state.counters["ratio_wall_max"] = *std::max_element(wall.begin(), wall.end());
+        state.counters["rounds"] = rounds;
     }
 }
-BENCHMARK(BM_ConvertDayToIaga)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(ConvertDayRatio)->Arg(256)->Arg(64)->Arg(1)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 // The one-second filter alone, one second of samples per iteration.
-void BM_SecondFilterPerSecond(benchmark::State& state) {
+void SecondFilterPerSecond(benchmark::State& state) {
     const int rate = static_cast<int>(state.range(0));
     std::vector<double> x(static_cast<std::size_t>(rate), 1.0);
     double sink = 0;
@@ -127,7 +201,19 @@ void BM_SecondFilterPerSecond(benchmark::State& state) {
     for (auto _ : state) filter.add(t++, rate, x, x, x);
     benchmark::DoNotOptimize(sink);
 }
-BENCHMARK(BM_SecondFilterPerSecond)->Arg(256)->Arg(1);
+BENCHMARK(SecondFilterPerSecond)->Arg(256)->Arg(64)->Arg(1);
+
+// The kernel evaluated at the recorded rate, one value per iteration.
+void DirectSecondFilterPerSecond(benchmark::State& state) {
+    const int rate = static_cast<int>(state.range(0));
+    const std::vector<double> x(static_cast<std::size_t>(rate), 1.0);
+    const auto lookup = [&](std::int64_t) { return products::SecondSamples{rate, x.data(), x.data(), x.data()}; };
+    double sink = 0;
+    std::int64_t t = 1773446400;
+    for (auto _ : state) sink += products::DirectSecondFilter::evaluate(t++, lookup).x;
+    benchmark::DoNotOptimize(sink);
+}
+BENCHMARK(DirectSecondFilterPerSecond)->Arg(256)->Arg(64)->Arg(1);
 
 }  // namespace
 

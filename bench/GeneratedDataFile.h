@@ -1,9 +1,10 @@
 #pragma once
 
-// A 256 Hz data file made for a benchmark, in a fresh folder "<prefix>-XXXXXX" under
-// `parent`, removed with the object. The header comes
-// from `info` and `remarks`; `fill` gives each second's record its status byte and its
-// 256 samples (hour, minute, second and the count are set already).
+// A data file made for a benchmark, in a fresh folder "<prefix>-XXXXXX" under
+// `parent`, removed with the object. The header comes from `info` and `remarks`
+// (`info.averaging` must give `rate`, 256 Hz unless said); `fill` gives each second's
+// record its status byte and its `rate` samples (hour, minute, second and the count
+// are set already).
 
 #include <fcntl.h>
 #include <stdlib.h>
@@ -34,7 +35,8 @@ struct GeneratedDataFile {
 
     GeneratedDataFile(const std::filesystem::path& parent, const std::string& prefix, const std::string& fileName,
                       const recording::DataFileHeaderInfo& info, const std::string& remarks, int seconds,
-                      const std::function<void(int second, recording::SecondRecord& record)>& fill) {
+                      const std::function<void(int second, recording::SecondRecord& record)>& fill,
+                      int rate = kRate) {
         std::string pattern = (parent / (prefix + "-XXXXXX")).string();
         if (::mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("cannot make a folder " + pattern);
         dir = pattern;
@@ -49,7 +51,7 @@ struct GeneratedDataFile {
             record.hour = static_cast<std::uint8_t>(s / 3600);
             record.minute = static_cast<std::uint8_t>(s / 60 % 60);
             record.second = static_cast<std::uint8_t>(s % 60);
-            record.tripleCount = kRate;
+            record.tripleCount = static_cast<std::uint16_t>(rate);
             fill(s, record);
             const std::size_t n = recording::SecondRecordEncoder::encode(record, bytes);
             chunk.insert(chunk.end(), bytes, bytes + n);
@@ -60,7 +62,7 @@ struct GeneratedDataFile {
         }
         file.writeAll(chunk);
         file.close();
-        samples = static_cast<std::uint64_t>(seconds) * kRate;
+        samples = static_cast<std::uint64_t>(seconds) * static_cast<std::uint64_t>(rate);
         size = std::filesystem::file_size(name);
     }
     ~GeneratedDataFile() {

@@ -1,8 +1,10 @@
 #include "products/IagaFormat.h"
 
 #include <cctype>
+#include <charconv>
 #include <cmath>
 #include <cstdio>
+#include <system_error>
 
 #include "recording/UtcCalendar.h"
 
@@ -12,6 +14,28 @@ namespace {
 
 constexpr std::size_t kValueColumn = 24;  // column 25, counted from 0
 constexpr std::size_t kValueWidth = 45;   // columns 25..69
+
+// `width` decimal digits of a value from 0 to 10^width - 1, with leading zeros.
+void putDigits(char* out, int value, int width) {
+    for (int i = width - 1; i >= 0; --i) {
+        out[i] = static_cast<char>('0' + value % 10);
+        value /= 10;
+    }
+}
+
+// A value as " %9.2f" writes it, 10 characters (std::to_chars rounds as printf
+// does), or 99999.00 when it is not finite or does not fit.
+void putField(char* out, double value) {
+    char digits[32];
+    std::to_chars_result r{digits, std::errc::value_too_large};
+    if (std::isfinite(value)) r = std::to_chars(digits, digits + sizeof digits, value, std::chars_format::fixed, 2);
+    if (r.ec != std::errc{} || r.ptr - digits > 9)
+        r = std::to_chars(digits, digits + sizeof digits, IagaFormat::kMissing, std::chars_format::fixed, 2);
+    const auto length = static_cast<std::size_t>(r.ptr - digits);
+    std::size_t i = 0;
+    for (; i < 10 - length; ++i) out[i] = ' ';
+    for (std::size_t k = 0; k < length; ++k) out[i + k] = digits[k];
+}
 
 std::string framed(std::string body) {
     if (body.size() > IagaFormat::kRecordLength - 1) body.resize(IagaFormat::kRecordLength - 1);
@@ -74,27 +98,50 @@ std::string IagaFormat::columnHeader(const std::string& code, const std::array<s
 }
 
 std::string IagaFormat::field(double value) {
-    if (!std::isfinite(value)) value = kMissing;
-    char text[32];
-    int n = std::snprintf(text, sizeof text, " %9.2f", value);
-    if (n != 10) n = std::snprintf(text, sizeof text, " %9.2f", kMissing);
-    return std::string(text, static_cast<std::size_t>(n));
+    char text[10];
+    putField(text, value);
+    return std::string(text, sizeof text);
 }
 
 std::string IagaFormat::dataRecord(const FieldValue& value) { return dataRecord(value, kNotRecorded); }
 
 std::string IagaFormat::dataRecord(const FieldValue& value, double fourth) {
     const recording::UtcDateTime t = recording::UtcCalendar::fromEpoch(value.time);
-    char head[40];
-    std::snprintf(head, sizeof head, "%04d-%02d-%02d %02d:%02d:%02d.000 %03d   ", t.year, t.month, t.day, t.hour,
-                  t.minute, t.second, recording::UtcCalendar::dayOfYear(t.year, t.month, t.day));
-    std::string line = head;
-    line += field(value.x);
-    line += field(value.y);
-    line += field(value.z);
-    line += field(fourth);
-    line += '\n';
-    return line;
+    // "YYYY-MM-DD hh:mm:ss.000 DDD   ", then four fields and the line's end.
+    constexpr std::size_t kHead = 30;
+    char line[kHead + 4 * 10 + 1];
+    if (t.year >= 0 && t.year <= 9999) {
+        putDigits(line, t.year, 4);
+        line[4] = '-';
+        putDigits(line + 5, t.month, 2);
+        line[7] = '-';
+        putDigits(line + 8, t.day, 2);
+        line[10] = ' ';
+        putDigits(line + 11, t.hour, 2);
+        line[13] = ':';
+        putDigits(line + 14, t.minute, 2);
+        line[16] = ':';
+        putDigits(line + 17, t.second, 2);
+        const char tail[] = ".000 ";
+        for (std::size_t i = 0; i < 5; ++i) line[19 + i] = tail[i];
+        putDigits(line + 24, recording::UtcCalendar::dayOfYear(t.year, t.month, t.day), 3);
+        line[27] = line[28] = line[29] = ' ';
+    } else {
+        // Out of the four-digit years: as wide as printf makes it.
+        char head[64];
+        const int n = std::snprintf(head, sizeof head, "%04d-%02d-%02d %02d:%02d:%02d.000 %03d   ", t.year, t.month,
+                                    t.day, t.hour, t.minute, t.second,
+                                    recording::UtcCalendar::dayOfYear(t.year, t.month, t.day));
+        std::string out(head, static_cast<std::size_t>(n));
+        for (const double v : {value.x, value.y, value.z, fourth}) out += field(v);
+        return out + '\n';
+    }
+    putField(line + kHead, value.x);
+    putField(line + kHead + 10, value.y);
+    putField(line + kHead + 20, value.z);
+    putField(line + kHead + 30, fourth);
+    line[kHead + 40] = '\n';
+    return std::string(line, sizeof line);
 }
 
 void IagaFormat::appendMissingRecords(std::string& out, std::int64_t from, std::int64_t step, std::size_t count) {

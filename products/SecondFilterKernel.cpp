@@ -1,6 +1,7 @@
 #include "products/SecondFilterKernel.h"
 
 #include <array>
+#include <bit>
 #include <cmath>
 #include <numbers>
 #include <stdexcept>
@@ -17,8 +18,7 @@ struct RateTable {
 };
 
 int rateIndex(int rate) {
-    for (int i = 0; i <= 8; ++i)
-        if (rate == (1 << i)) return i;
+    if (rate >= 1 && rate <= 256 && (rate & (rate - 1)) == 0) return std::countr_zero(static_cast<unsigned>(rate));
     throw std::invalid_argument("sampling rate " + std::to_string(rate) + " Hz is not 1, 2, 4, ..., 256");
 }
 

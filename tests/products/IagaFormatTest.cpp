@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <cstdio>
+
 #include <ostream>
 
 #include <cmath>
@@ -96,6 +98,23 @@ TEST(IagaFormat, MissingRecordsAreTheRecordsOneByOne) {
     IagaFormat::appendMissingRecords(text, at(2024, 2, 28, 23, 59), 60, 2);
     EXPECT_EQ(text, "2024-02-28 23:59:00.000 059     99999.00  99999.00  99999.00  88888.00\n"
                     "2024-02-29 00:00:00.000 060     99999.00  99999.00  99999.00  88888.00\n");
+}
+
+TEST(IagaFormat, FieldsAreWhatPrintfWritesForF9Point2) {
+    // Ties and near-ties of the rounding, signs, zero, the widest values that fit and
+    // the first that do not.
+    const double values[] = {0.0,      -0.0,      0.005,     0.015,     0.125,      -0.125,    2.675,
+                             1e-9,     -1e-9,     -0.004999, 48123.455, -48123.455, 99999.994, 99999.995,
+                             999999.99, 999999.994, 999999.995, -99999.99, -99999.994, -99999.995, 1e300,
+                             20345.12, 123456.78, -5e-3,     88888.0,   0.1 + 0.2,  1.0 / 3.0, 65535.999};
+    for (const double v : values) {
+        char expected[64];
+        int n = std::snprintf(expected, sizeof expected, " %9.2f", v);
+        if (n != 10) n = std::snprintf(expected, sizeof expected, " %9.2f", IagaFormat::kMissing);
+        EXPECT_EQ(IagaFormat::field(v), std::string(expected, static_cast<std::size_t>(n))) << v;
+    }
+    EXPECT_EQ(IagaFormat::field(std::numeric_limits<double>::quiet_NaN()), "  99999.00");
+    EXPECT_EQ(IagaFormat::field(-std::numeric_limits<double>::infinity()), "  99999.00");
 }
 
 TEST(IagaFormat, FileNamesFollowCodeDateTypeAndInterval) {

@@ -4,11 +4,14 @@
 #include <ostream>
 
 #include <cmath>
+#include <functional>
 #include <map>
+#include <random>
 #include <numbers>
 #include <string>
 
 #include "FilterSignals.h"
+#include "products/DirectSecondFilter.h"
 #include "products/FilterChain.h"
 #include "products/SecondFilter.h"
 #include "products/SecondFilterKernel.h"
@@ -87,8 +90,7 @@ std::function<double(double)> atSecond(double (*f)(double)) {
 
 std::vector<Signal> signals() {
     std::vector<Signal> out;
-    for (const int rate : {1, 64, 256}) {
-        const std::string r = std::to_string(rate);
+    for (const int rate : {1, 8, 16, 64, 256}) {
         out.push_back({"Constant", rate, constant, atSecond(constant), 1e-8});
         out.push_back({"Ramp", rate, ramp, atSecond(ramp), 1e-6});
         out.push_back({"SlowSine", rate, slowSine, atSecond(slowSine), 0.02});
@@ -96,7 +98,7 @@ std::vector<Signal> signals() {
     }
     // From rates above 1 Hz the pass band reaches 0.2 Hz and the Nyquist frequency of
     // the one-second values is stopped.
-    for (const int rate : {64, 256}) {
+    for (const int rate : {16, 64, 256}) {
         out.push_back({"PassBand0p2Hz", rate, passSine, atSecond(passSine), 0.01});
         out.push_back({"Nyquist0p5Hz", rate, nyquistSine, zero, 0.01});
     }
@@ -108,36 +110,42 @@ INSTANTIATE_TEST_SUITE_P(Signals, OneSecondValues, ::testing::ValuesIn(signals()
                              return std::string(p.param.name) + "At" + std::to_string(p.param.rate) + "Hz";
                          });
 
-TEST(SecondFilter, StreamingGivesTheValuesOfADirectEvaluation) {
-    std::map<std::int64_t, testing::SynthSecond> data;
+// Seconds kept by time, looked up as the filters look them up.
+struct Recording {
+    std::map<std::int64_t, testing::SynthSecond> seconds;
+    SecondSamples operator()(std::int64_t t) const {
+        const auto it = seconds.find(t);
+        if (it == seconds.end()) return {};
+        return {static_cast<int>(it->second.x.size()), it->second.x.data(), it->second.y.data(), it->second.z.data()};
+    }
+};
+
+TEST(SecondFilter, StreamingGivesBitForBitTheValuesOfTheWholeEvaluation) {
+    Recording data;
     std::vector<FieldValue> out;
     SecondFilter filter([&](const FieldValue& v) { out.push_back(v); });
-    for (int i = 0; i < 120; ++i) {
-        if (i >= 50 && i < 53) continue;  // a short gap
-        const int rate = i < 80 ? 16 : 4;  // and a change of rate
-        data[kStart + i] = synthSecond(kStart + i, rate, slowSine);
-        filter.add(kStart + i, rate, data[kStart + i].x, data[kStart + i].y, data[kStart + i].z);
+    for (int i = 0; i < 160; ++i) {
+        if ((i >= 50 && i < 53) || i == 70 || i == 101) continue;  // gaps of 3 s and of 1 s
+        const int rate = i < 80 ? 256 : i < 120 ? 16 : 4;            // and changes of rate
+        data.seconds[kStart + i] = synthSecond(kStart + i, rate, slowSine);
+        filter.add(kStart + i, rate, data.seconds[kStart + i].x, data.seconds[kStart + i].y,
+                   data.seconds[kStart + i].z);
     }
     filter.finish();
-    const auto lookup = [&](std::int64_t t) {
-        const auto it = data.find(t);
-        if (it == data.end()) return SecondFilter::Second{};
-        return SecondFilter::Second{static_cast<int>(it->second.x.size()), it->second.x.data(), it->second.y.data(),
-                                    it->second.z.data()};
-    };
-    ASSERT_EQ(out.size(), 120u + 12u);
+    ASSERT_EQ(out.size(), 160u + 12u);
     std::size_t computed = 0;
     for (const FieldValue& v : out) {
-        const FieldValue direct = SecondFilter::evaluate(v.time, lookup);
-        if (std::isnan(direct.x)) {
+        const FieldValue whole = SecondFilter::evaluate(v.time, std::cref(data));
+        if (std::isnan(whole.x)) {
             EXPECT_TRUE(std::isnan(v.x)) << v.time - kStart;
             continue;
         }
         ++computed;
-        EXPECT_EQ(v.x, direct.x) << v.time - kStart;
-        EXPECT_EQ(v.z, direct.z) << v.time - kStart;
+        EXPECT_EQ(v.x, whole.x) << v.time - kStart;
+        EXPECT_EQ(v.y, whole.y) << v.time - kStart;
+        EXPECT_EQ(v.z, whole.z) << v.time - kStart;
     }
-    EXPECT_GT(computed, 90u);
+    EXPECT_GT(computed, 100u);
 }
 
 TEST(SecondFilter, HandsOutEachValueOnceWhenTheSecondElevenLaterIsIn) {
@@ -184,6 +192,147 @@ TEST(SecondFilter, RefusesRatesWithoutWeightsAndSpansOfTheWrongLength) {
     const std::vector<double> three(3, 1.0), two(2, 1.0);
     EXPECT_THROW(filter.add(kStart, 3, three, three, three), std::invalid_argument);
     EXPECT_THROW(filter.add(kStart, 2, two, two, three), std::invalid_argument);
+}
+
+// The response: a sine of the given amplitude and frequency through the filter at a
+// rate; the largest distance of an inner value from the sine at its second (or from
+// zero, for `stopped`).
+struct Tone {
+    int rate;
+    double hz;
+    double amplitude;
+    bool stopped;
+    double tolerance;
+};
+
+void PrintTo(const Tone& c, std::ostream* out) {
+    *out << c.amplitude << " nT at " << c.hz << " Hz sampled at " << c.rate << " Hz";
+}
+
+class Response : public ::testing::TestWithParam<Tone> {};
+
+TEST_P(Response, PassesTheBandAndStopsAboveHalfAHertz) {
+    const Tone& c = GetParam();
+    const auto sine = [&](double t) { return c.amplitude * std::sin(2 * kPi * c.hz * (t - kStart) + 1.0); };
+    const int seconds = 120;
+    double worst = 0;
+    forInnerValues(filtered(c.rate, seconds, sine), seconds, [&](const FieldValue& v) {
+        const double expected = c.stopped ? 0.0 : sine(static_cast<double>(v.time));
+        worst = std::max(worst, std::fabs(v.x - expected));
+    });
+    EXPECT_LE(worst, c.tolerance);
+}
+
+std::vector<Tone> tones() {
+    std::vector<Tone> out;
+    // Flat within 0.01 nT on a field swinging 100 nT from DC to 0.2 Hz. At 16 Hz and
+    // below the instrument's own averaging takes 3e-4 off at 0.2 Hz before the filter.
+    for (const int rate : {64, 256})
+        for (const double hz : {0.0, 0.02, 0.05, 0.1, 0.13, 0.15, 0.17, 0.2}) out.push_back({rate, hz, 50.0, false, 0.01});
+    // 70 dB down from 0.5 Hz: at most 0.0316 nT of 100 nT, also where the stages
+    // would alias to DC (8, 16, 24 Hz ...) and next to it.
+    for (const int rate : {16, 64, 256})
+        for (const double hz : {0.5, 0.517, 0.55, 0.7, 1.0, 2.5, 3.3, 7.6, 8.0, 8.3, 15.7, 16.0, 16.45, 24.2, 31.9,
+                                63.6, 64.0, 100.1, 127.7})
+            if (hz <= rate / 2.0) out.push_back({rate, hz, 100.0, true, 100.0 * std::pow(10.0, -70.0 / 20.0)});
+    return out;
+}
+
+INSTANTIATE_TEST_SUITE_P(Tones, Response, ::testing::ValuesIn(tones()), [](const ::testing::TestParamInfo<Tone>& p) {
+    std::string hz = std::to_string(p.param.hz);
+    hz.erase(hz.find_last_not_of('0') + 1);
+    std::replace(hz.begin(), hz.end(), '.', 'p');
+    return std::string(p.param.stopped ? "Stops" : "Passes") + hz + "HzAt" + std::to_string(p.param.rate) + "Hz";
+});
+
+// The decimating filter against the kernel evaluated at the recorded rate: the same
+// values are written (the presence rule decides alike) and none differs by more than
+// 0.01 nT, on sines of 100 nT and on a recorded-like half hour with noise, gaps and a
+// change of rate (every value, also those next to the gaps).
+struct Comparison {
+    const char* name;
+    int rate;
+    std::function<double(double)> field;
+    bool gapsAndNoise;
+};
+
+void PrintTo(const Comparison& c, std::ostream* out) { *out << c.name << " at " << c.rate << " Hz"; }
+
+class AgainstTheDirectKernel : public ::testing::TestWithParam<Comparison> {};
+
+TEST_P(AgainstTheDirectKernel, AgreesToAHundredthOfANanotesla) {
+    const Comparison& c = GetParam();
+    const int seconds = c.gapsAndNoise ? 1800 : 200;
+    Recording data;
+    std::mt19937 rng(24);
+    std::normal_distribution<double> noise(0.0, 0.3);
+    for (int i = 0; i < seconds; ++i) {
+        // Gaps of 1, 2, 5, 30 and 100 s, and the last 200 s recorded at 16 Hz.
+        if (c.gapsAndNoise && (i == 300 || (i >= 420 && i < 422) || (i >= 700 && i < 705) ||
+                               (i >= 900 && i < 930) || (i >= 1200 && i < 1300)))
+            continue;
+        const int rate = c.gapsAndNoise && i >= seconds - 200 ? 16 : c.rate;
+        testing::SynthSecond s = synthSecond(kStart + i, rate, c.field);
+        if (c.gapsAndNoise)
+            for (double* v : {s.x.data(), s.y.data(), s.z.data()})
+                for (int k = 0; k < rate; ++k) v[k] += noise(rng);
+        data.seconds[kStart + i] = std::move(s);
+    }
+    std::size_t written = 0;
+    double worst = 0;
+    for (std::int64_t t = kStart; t < kStart + seconds; ++t) {
+        const FieldValue direct = DirectSecondFilter::evaluate(t, std::cref(data));
+        const FieldValue staged = SecondFilter::evaluate(t, std::cref(data));
+        ASSERT_EQ(std::isnan(direct.x), std::isnan(staged.x)) << "at second " << t - kStart;
+        if (std::isnan(direct.x)) continue;
+        ++written;
+        // On the sines, whose 125 nT/s leave even the direct values next to the
+        // ends of the data 0.15 nT off, the values with their whole window.
+        const bool whole = t - kStart >= SecondFilterKernel::kBefore && t - kStart + SecondFilterKernel::kAfter < seconds;
+        if (!c.gapsAndNoise && !whole) continue;
+        worst = std::max({worst, std::fabs(staged.x - direct.x), std::fabs(staged.y - direct.y),
+                          std::fabs(staged.z - direct.z) / 2.0});
+    }
+    EXPECT_LE(worst, 0.01);
+    EXPECT_GT(written, static_cast<std::size_t>(seconds) * 3 / 4);
+}
+
+double recordedLike(double t) {
+    const double s = t - kStart;
+    return 20000.0 + 50.0 * std::sin(s / 3000.0) + 20.0 * std::sin(2 * kPi * 0.01 * s) +
+           3.0 * std::sin(2 * kPi * 0.13 * s + 0.4) + 2.0 * std::sin(2 * kPi * 1.7 * s);
+}
+double sine100At0p2Hz(double t) { return 100.0 * std::sin(2 * kPi * 0.2 * (t - kStart) + 0.5); }
+double sine100At0p05Hz(double t) { return 100.0 * std::sin(2 * kPi * 0.05 * (t - kStart) + 0.5); }
+
+INSTANTIATE_TEST_SUITE_P(Fields, AgainstTheDirectKernel,
+                         ::testing::Values(Comparison{"Sine0p2Hz", 256, sine100At0p2Hz, false},
+                                           Comparison{"Sine0p2Hz", 64, sine100At0p2Hz, false},
+                                           Comparison{"Sine0p2Hz", 16, sine100At0p2Hz, false},
+                                           Comparison{"Sine0p05Hz", 32, sine100At0p05Hz, false},
+                                           Comparison{"Sine0p2Hz", 4, sine100At0p2Hz, false},
+                                           Comparison{"RecordedLike", 256, recordedLike, true},
+                                           Comparison{"RecordedLike", 64, recordedLike, true}),
+                         [](const ::testing::TestParamInfo<Comparison>& p) {
+                             return std::string(p.param.name) + "At" + std::to_string(p.param.rate) + "Hz";
+                         });
+
+TEST(SecondFilter, FromEightHertzDownGivesTheDirectKernelsValuesExactly) {
+    for (const int rate : {1, 2, 4, 8}) {
+        Recording data;
+        for (int i = 0; i < 60; ++i)
+            if (i < 20 || i > 22) data.seconds[kStart + i] = synthSecond(kStart + i, rate, slowSine);
+        for (std::int64_t t = kStart; t < kStart + 60; ++t) {
+            const FieldValue direct = DirectSecondFilter::evaluate(t, std::cref(data));
+            const FieldValue staged = SecondFilter::evaluate(t, std::cref(data));
+            if (std::isnan(direct.x)) {
+                EXPECT_TRUE(std::isnan(staged.x)) << rate << " Hz at " << t - kStart;
+                continue;
+            }
+            EXPECT_EQ(staged.x, direct.x) << rate << " Hz at " << t - kStart;
+            EXPECT_EQ(staged.z, direct.z) << rate << " Hz at " << t - kStart;
+        }
+    }
 }
 
 // The share of each side's absolute kernel weight (the seconds before the output
