@@ -33,9 +33,28 @@ std::string_view trimmed(std::string_view field) {
     return field;
 }
 
-bool missingField(std::string_view field) {
-    const std::string_view t = trimmed(field);
-    return t == "99999.00" || t == "88888.00" || t.empty();
+bool digit(char c) { return c >= '0' && c <= '9'; }
+
+// The field as a JSON number, as the archive wrote it; empty for null: a missing
+// (99999.00) or not recorded (88888.00) value, or a field that is no JSON number.
+std::string_view jsonNumber(std::string_view field) {
+    field = trimmed(field);
+    const std::size_t n = field.size();
+    std::size_t i = field.empty() || field[0] != '-' ? 0 : 1;
+    const std::size_t integer = i;
+    while (i < n && digit(field[i])) ++i;
+    const std::size_t integerDigits = i - integer;
+    if (integerDigits == 0 || (integerDigits > 1 && field[integer] == '0')) return {};
+    if (i < n && field[i] == '.') {
+        const std::size_t fraction = ++i;
+        while (i < n && digit(field[i])) ++i;
+        if (i == fraction) return {};
+    }
+    if (i != n) return {};
+    // 88888 and above mark missing or unrecorded values: at least five digits before
+    // the point, from 88888 on.
+    if (integer == 0 && (integerDigits > 5 || (integerDigits == 5 && field.substr(0, 5) >= "88888"))) return {};
+    return field;
 }
 
 }  // namespace
@@ -57,15 +76,26 @@ DataAnswer::DataAnswer(const DataQuery& query, const archive::ArchiveSlice& slic
     }
 }
 
-std::string DataAnswer::iaga2002() const {
-    std::string out;
-    const archive::ArchiveDayFile* file = slice_.firstFile();
+ResponseBody DataAnswer::iaga2002() const {
     if (own_) {
-        // The archive's header as it stands in the file, else one made from the station's.
-        out = file ? file->headerText() : products::IagaFormat::headerText(header_);
-        slice_.appendRecords(out);
-        return out;
+        // The archive's header as it stands in the file, else one made from the station's,
+        // and the records as the files hold them, without a copy.
+        ResponseBody body;
+        if (const auto file = slice_.firstFile()) {
+            body.append(file->headerText(), file);
+        } else {
+            body.append(products::IagaFormat::headerText(header_));
+        }
+        slice_.forEachBlock([&body](std::string_view block, const std::shared_ptr<const archive::ArchiveDayFile>& file) {
+            if (file) {
+                body.append(block, file);
+            } else {
+                body.append(std::string(block));
+            }
+        });
+        return body;
     }
+    std::string out;
     products::IagaHeader h = header_;
     h.reported.clear();
     for (const auto& e : elements_) h.reported += e;
@@ -143,6 +173,14 @@ std::string DataAnswer::json(const std::string& network, std::int64_t generated,
         out += ".000Z\"";
     }
     out += "],\"values\":[";
+    // Each time's record once, for every element: a view into its day file, empty where
+    // the archive has none.
+    std::vector<std::string_view> rows;
+    rows.reserve(slice_.size());
+    slice_.forEachBlock([&rows](std::string_view block, const std::shared_ptr<const archive::ArchiveDayFile>& file) {
+        for (std::size_t at = 0; at < block.size(); at += archive::ArchiveDayFile::kRecord)
+            rows.push_back(file ? block.substr(at, archive::ArchiveDayFile::kRecord) : std::string_view{});
+    });
     for (std::size_t k = 0; k < elements_.size(); ++k) {
         if (k) out += ',';
         const nlohmann::json valueMeta = {{"element", elements_[k]}, {"network", network},
@@ -150,18 +188,16 @@ std::string DataAnswer::json(const std::string& network, std::int64_t generated,
                                           {"location", "R0"}};
         out += "{\"id\":" + nlohmann::json(elements_[k]).dump() + ",\"metadata\":" + valueMeta.dump() + ",\"values\":[";
         const int column = columns_[k];
-        for (std::size_t i = 0; i < slice_.size(); ++i) {
+        for (std::size_t i = 0; i < rows.size(); ++i) {
             if (i) out += ',';
-            const std::string_view record = column < 0 ? std::string_view{} : slice_.record(i);
-            if (record.empty()) {
-                out += "null";
-                continue;
-            }
-            const std::string_view field = record.substr(30 + static_cast<std::size_t>(column) * 10, 10);
-            if (missingField(field) || !archive::ArchiveDayFile::value(record, static_cast<std::size_t>(column))) {
+            const std::string_view number =
+                column < 0 || rows[i].empty()
+                    ? std::string_view{}
+                    : jsonNumber(rows[i].substr(30 + static_cast<std::size_t>(column) * 10, 10));
+            if (number.empty()) {
                 out += "null";
             } else {
-                out.append(trimmed(field));
+                out.append(number);
             }
         }
         out += "]}";

@@ -7,6 +7,7 @@
 #include "archive/ArchiveSlice.h"
 #include "products/IagaHeader.h"
 #include "web/DataQuery.h"
+#include "web/ResponseBody.h"
 
 namespace zuva::web {
 
@@ -17,7 +18,8 @@ public:
     // `header`: the station's header (the slice's own when it has a day file).
     DataAnswer(const DataQuery& query, const archive::ArchiveSlice& slice, products::IagaHeader header);
 
-    std::string iaga2002() const;
+    // The archive's own records (and header) are views into its cached day files.
+    ResponseBody iaga2002() const;
     // `network`: the network code of the values' metadata; `generated` UTC seconds.
     std::string json(const std::string& network, std::int64_t generated, const std::string& url) const;
 

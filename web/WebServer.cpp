@@ -48,15 +48,17 @@ void WebServer::send(httplib::Response& res, WebResponse answer) const {
     res.set_header("Cache-Control", answer.cacheControl);
     res.set_header("X-Content-Type-Options", "nosniff");
     if (answer.body.size() < kStreamFrom) {
-        res.set_content(answer.body, answer.contentType.c_str());
+        res.set_content(answer.body.text(), answer.contentType.c_str());
         return;
     }
-    // A long answer is sent from the one copy made, without another copy into the response.
-    auto body = std::make_shared<std::string>(std::move(answer.body));
+    // A long answer goes out piece by piece from where it was made or cached, each piece
+    // in one write, without another copy into the response.
+    auto body = std::make_shared<const ResponseBody>(std::move(answer.body));
     res.set_content_provider(body->size(), answer.contentType.c_str(),
                              [body](std::size_t offset, std::size_t length, httplib::DataSink& sink) {
-                                 const std::size_t n = std::min(length, body->size() - offset);
-                                 return sink.write(body->data() + offset, n);
+                                 return body->write(offset, length, [&sink](const char* d, std::size_t n) {
+                                     return sink.write(d, n);
+                                 });
                              });
 }
 
