@@ -1,6 +1,7 @@
 #include "web/DataAnswer.h"
 
 #include <cmath>
+#include <cstring>
 
 #include <nlohmann/json.hpp>
 
@@ -152,34 +153,39 @@ std::string DataAnswer::json(const std::string& network, std::int64_t generated,
 
     // The long arrays are written directly: the numbers as the archive holds them.
     std::string out = "{\"type\":\"Timeseries\",\"metadata\":" + meta.dump() + ",\"times\":[";
-    out.reserve(out.size() + slice_.size() * (27 + 10 * elements_.size()));
-    // "YYYY-MM-DDT" once a day, the time of day from digits.
+    out.reserve(out.size() + slice_.size() * (27 + 11 * elements_.size()) + 512 * elements_.size());
+    // Written through a pointer into room made once: "YYYY-MM-DDT" once a day, the time
+    // of day from its digits.
+    std::size_t at = out.size();
+    out.resize(at + slice_.size() * 27);
+    char* p = out.data() + at;
     std::int64_t day = 0;
-    std::string date;  // empty until the first time
+    char stamp[] = "\"YYYY-MM-DDThh:mm:ss.000Z\",";
     for (std::size_t i = 0; i < slice_.size(); ++i) {
-        if (i) out += ',';
         const std::int64_t t = slice_.time(i);
-        if (date.empty() || t < day || t - day >= 86400) {
+        if (i == 0 || t - day >= 86400) {
             day = t - ((t % 86400) + 86400) % 86400;
-            date = IsoTime::format(day).substr(0, 11);
+            IsoTime::format(day).copy(stamp + 1, 11);
         }
-        const auto s = static_cast<int>(t - day);
-        const char clock[] = {static_cast<char>('0' + s / 36000), static_cast<char>('0' + s / 3600 % 10), ':',
-                              static_cast<char>('0' + s % 3600 / 600), static_cast<char>('0' + s % 600 / 60), ':',
-                              static_cast<char>('0' + s % 60 / 10), static_cast<char>('0' + s % 10)};
-        out += '"';
-        out += date;
-        out.append(clock, sizeof clock);
-        out += ".000Z\"";
+        const auto sec = static_cast<int>(t - day);
+        stamp[12] = static_cast<char>('0' + sec / 36000);
+        stamp[13] = static_cast<char>('0' + sec / 3600 % 10);
+        stamp[15] = static_cast<char>('0' + sec % 3600 / 600);
+        stamp[16] = static_cast<char>('0' + sec % 600 / 60);
+        stamp[18] = static_cast<char>('0' + sec % 60 / 10);
+        stamp[19] = static_cast<char>('0' + sec % 10);
+        std::memcpy(p, stamp, 27);
+        p += 27;
     }
+    out.resize(static_cast<std::size_t>(p - out.data()) - (slice_.size() ? 1 : 0));  // no comma after the last
     out += "],\"values\":[";
     // Each time's record once, for every element: a view into its day file, empty where
     // the archive has none.
     std::vector<std::string_view> rows;
     rows.reserve(slice_.size());
     slice_.forEachBlock([&rows](std::string_view block, const std::shared_ptr<const archive::ArchiveDayFile>& file) {
-        for (std::size_t at = 0; at < block.size(); at += archive::ArchiveDayFile::kRecord)
-            rows.push_back(file ? block.substr(at, archive::ArchiveDayFile::kRecord) : std::string_view{});
+        for (std::size_t r = 0; r < block.size(); r += archive::ArchiveDayFile::kRecord)
+            rows.push_back(file ? block.substr(r, archive::ArchiveDayFile::kRecord) : std::string_view{});
     });
     for (std::size_t k = 0; k < elements_.size(); ++k) {
         if (k) out += ',';
@@ -188,18 +194,23 @@ std::string DataAnswer::json(const std::string& network, std::int64_t generated,
                                           {"location", "R0"}};
         out += "{\"id\":" + nlohmann::json(elements_[k]).dump() + ",\"metadata\":" + valueMeta.dump() + ",\"values\":[";
         const int column = columns_[k];
-        for (std::size_t i = 0; i < rows.size(); ++i) {
-            if (i) out += ',';
+        at = out.size();
+        out.resize(at + rows.size() * 11);
+        p = out.data() + at;
+        for (const std::string_view row : rows) {
             const std::string_view number =
-                column < 0 || rows[i].empty()
-                    ? std::string_view{}
-                    : jsonNumber(rows[i].substr(30 + static_cast<std::size_t>(column) * 10, 10));
+                column < 0 || row.empty() ? std::string_view{}
+                                          : jsonNumber(row.substr(30 + static_cast<std::size_t>(column) * 10, 10));
             if (number.empty()) {
-                out += "null";
+                std::memcpy(p, "null,", 5);
+                p += 5;
             } else {
-                out.append(number);
+                std::memcpy(p, number.data(), number.size());
+                p += number.size();
+                *p++ = ',';
             }
         }
+        out.resize(static_cast<std::size_t>(p - out.data()) - (rows.empty() ? 0 : 1));
         out += "]}";
     }
     out += "]}";
