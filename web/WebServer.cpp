@@ -3,6 +3,7 @@
 #include <httplib.h>
 
 #include "archive/ArchiveLayout.h"
+#include "web/BoundedTaskQueue.h"
 #include "web/MetricsText.h"
 #include "web/NetworkOverview.h"
 #include "web/PageAssets.h"
@@ -28,8 +29,11 @@ void text(httplib::Response& res, int status, const std::string& body) {
 WebServer::WebServer(Options options, Status status, Clock clock, Log log)
     : options_(std::move(options)), status_(std::move(status)), clock_(std::move(clock)), log_(std::move(log)),
       archive_(options_.archive), data_(archive_, options_.network), server_(std::make_unique<httplib::Server>()) {
-    const int threads = options_.threads;
-    server_->new_task_queue = [threads] { return new httplib::ThreadPool(static_cast<std::size_t>(threads)); };
+    server_->new_task_queue = [this] {
+        return new BoundedTaskQueue(static_cast<std::size_t>(std::max(1, options_.threads)),
+                                    static_cast<std::size_t>(std::max(1, options_.maxWaiting)), log_,
+                                    [this] { return stopping_.load(); });
+    };
     server_->set_read_timeout(options_.readTimeoutSeconds, 0);
     server_->set_write_timeout(options_.writeTimeoutSeconds, 0);
     server_->set_keep_alive_timeout(5);
@@ -142,6 +146,7 @@ bool WebServer::start(std::string& problem) {
 }
 
 void WebServer::stop() {
+    stopping_ = true;
     if (server_) server_->stop();
     if (thread_.joinable()) thread_.join();
 }
