@@ -51,6 +51,13 @@ public:
     // The value of column `column` (0..3) of a record: nullopt for 99999.00 (missing),
     // 88888.00 (not recorded) or a field that is no number.
     static std::optional<double> value(std::string_view record, std::size_t column);
+    // Whether `record` is a whole record of the day whose records start with `date`
+    // ("YYYY-MM-DD") standing at place `index`, `step` seconds apart.
+    static bool wellFormed(std::string_view record, std::string_view date, std::size_t index, std::int64_t step);
+    // Whether a well-formed record holds none of the three values (99999.00 each).
+    static bool empty(std::string_view record);
+    // The "YYYY-MM-DD" every record of the day starting at `dayStart` begins with.
+    static std::string date(std::int64_t dayStart);
 
 private:
     ArchiveDayFile() = default;

@@ -8,6 +8,7 @@
 #include "archive/ArchiveLayout.h"
 #include "archive/ArchiveSlice.h"
 #include "archive/DayFileCache.h"
+#include "archive/DayFileCounter.h"
 
 namespace zuva::archive {
 
@@ -35,11 +36,18 @@ public:
     std::shared_ptr<const ArchiveDayFile> day(const std::string& code, products::Interval interval, char typeLetter,
                                               std::int64_t dayTime);
 
+    // The counts of that day file, kept up to date from its changes alone; nullopt
+    // when there is none. Throws std::runtime_error when it cannot be read.
+    std::optional<DayFileCounter::Counts> counts(const std::string& code, products::Interval interval, char typeLetter,
+                                                 std::int64_t dayTime);
+
     DayFileCache& cache() { return cache_; }
+    DayFileCounter& counter() { return counter_; }
 
 private:
     ArchiveLayout layout_;
     DayFileCache cache_;
+    DayFileCounter counter_;
 };
 
 }  // namespace zuva::archive
