@@ -1,9 +1,17 @@
 // zuva-web over loopback against a day of one-second data made by the collector's writer.
-//   Iaga2002Day   a whole day (86400 records) as iaga2002 from /ws/data/; vs_read is its
-//                 time over reading the same day file into memory in the same run (goal <= 1.5)
+//   Iaga2002Day   a whole day (86400 records) as iaga2002 from /ws/data/, fetched the way data
+//                 programs fetch (LoopbackHttpClient.h); vs_read is its time over reading the same
+//                 day file into memory, the median of ZUVA_BENCH_ROUNDS (default 15) pairs taken
+//                 in alternating order on warm caches, with the lowest and highest pair and the
+//                 ratio of the process's CPU time (goal vs_read <= 1.5)
 //   JsonDay       the same as json (goal vs_read <= 3)
+//   Iaga2002DayHttplibClient  Iaga2002Day through cpp-httplib's own client (4 KiB reads)
 //   BareHttpDay   the same bytes from memory through a bare cpp-httplib server: the transport's share
-//   Metrics50     /metrics for 50 stations with statuses and today's archive
+//   BareSocketDay the same bytes written once on a plain loopback socket: the floor of any server
+//   Metrics50     /metrics for 50 stations with statuses and today's archive, files unchanged
+//   Metrics50Growing  the same while every station's file grows by a second between
+//                 scrapes, against reading those 50 files whole (as every scrape did before
+//                 the counts were kept from the files' changes)
 //   Clients20     20 clients at once, each fetching a day as iaga2002: days_per_second, its
 //                 ratio to one client alone (measured in the same run), and the process's
 //                 peak resident memory growth in MiB
@@ -20,6 +28,7 @@
 #include <atomic>
 #include <ctime>
 #include <chrono>
+#include <cmath>
 #include <cstdlib>
 #include <fstream>
 #include <functional>
@@ -30,6 +39,8 @@
 #include <httplib.h>
 
 #include "LoopbackHttpClient.h"
+#include "archive/ArchiveDayFile.h"
+#include "products/IagaFormat.h"
 #include "recording/FileBytes.h"
 #include "web/WebServer.h"
 #include "web/WebTestArchive.h"
@@ -286,6 +297,76 @@ void Metrics50(benchmark::State& state) {
     }
 }
 
+// Each station's one-second file grows by a record, as the collector writes it every second.
+class Appender {
+public:
+    Appender() {
+        for (int i = 0; i < kStations; ++i) {
+            const std::string code = {'S', static_cast<char>('A' + i / 26), static_cast<char>('A' + i % 26)};
+            paths_.push_back(fixture().archive.path(code, kDay + 86400, Interval::Second));
+        }
+    }
+    void second() {
+        const double nan = std::nan("");
+        const std::string record = zuva::products::IagaFormat::dataRecord({next_, 21000.5, next_ % 7 ? -12.5 : nan, 45000.25});
+        for (const std::string& path : paths_) {
+            const int fd = ::open(path.c_str(), O_WRONLY | O_APPEND | O_CLOEXEC);
+            if (fd < 0 || ::write(fd, record.data(), record.size()) != static_cast<ssize_t>(record.size()))
+                throw std::runtime_error("cannot append to " + path);
+            ::close(fd);
+        }
+        ++next_;
+    }
+    const std::vector<std::string>& paths() const { return paths_; }
+
+private:
+    std::vector<std::string> paths_;
+    std::int64_t next_ = kDay + 86400 + 7200;
+};
+
+Appender& appender() {
+    static Appender a;
+    return a;
+}
+
+// A scrape after every station's file grew by a second: what /metrics costs while the
+// network records. vs_whole_read: its time over reading and counting the 50 grown files
+// whole, as each scrape did before the counts were kept (measured in the same run).
+void Metrics50Growing(benchmark::State& state) {
+    auto client = fixture().client();
+    Appender& grow = appender();
+    double scrape = 0, whole = 0, scrapeCpu = 0, wholeCpu = 0;
+    for (auto _ : state) {
+        grow.second();
+        const double c0 = processCpuSeconds();
+        auto t0 = Clock::now();
+        const auto r = client.Get("/metrics");
+        auto t1 = Clock::now();
+        const double c1 = processCpuSeconds();
+        if (!r || r->body.find("zuva_station_up{station=\"SBX\"} 1") == std::string::npos) {
+            state.SkipWithError("metrics without the 50th station");
+            return;
+        }
+        grow.second();
+        const double c2 = processCpuSeconds();
+        auto t2 = Clock::now();
+        std::size_t records = 0;
+        for (const std::string& path : grow.paths())
+            records += zuva::archive::ArchiveDayFile::load(path, kDay + 86400, Interval::Second)->records();
+        auto t3 = Clock::now();
+        benchmark::DoNotOptimize(records);
+        scrapeCpu += c1 - c0;
+        wholeCpu += processCpuSeconds() - c2;
+        scrape += seconds(t1 - t0);
+        whole += seconds(t3 - t2);
+        state.SetIterationTime(seconds(t1 - t0));
+    }
+    state.counters["whole_read_ms"] = 1000 * whole / static_cast<double>(state.iterations());
+    state.counters["vs_whole_read"] = scrape / whole;
+    state.counters["cpu_ms"] = 1000 * scrapeCpu / static_cast<double>(state.iterations());
+    state.counters["cpu_vs_whole_read"] = scrapeCpu / wholeCpu;
+}
+
 // Days fetched per second by `clients` clients at once, over `rounds` days each.
 double daysPerSecond(int clients, int rounds, std::atomic<bool>& failed) {
     std::vector<std::thread> threads;
@@ -327,5 +408,6 @@ BENCHMARK(Iaga2002DayHttplibClient)->UseManualTime()->Iterations(1)->Unit(benchm
 BENCHMARK(BareHttpDay)->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BareSocketDay)->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(Metrics50)->Unit(benchmark::kMillisecond);
+BENCHMARK(Metrics50Growing)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(Clients20)->Iterations(1)->Unit(benchmark::kSecond);
 BENCHMARK_MAIN();
