@@ -35,8 +35,10 @@ void BoundedTaskQueue::enqueue(std::function<void()> fn) {
             }
         }
         // Woken when a worker takes a job; the stop of the server is looked at now and then.
+        ++blocked_;
         while (jobs_.size() >= maxWaiting_ && !shutdown_ && !(stopping_ && stopping_()))
             roomFree_.wait_for(lock, std::chrono::milliseconds(100));
+        --blocked_;
     }
     jobs_.push_back(std::move(fn));
     lock.unlock();
@@ -65,7 +67,8 @@ void BoundedTaskQueue::work() {
             if (jobs_.empty()) return;  // shut down and nothing left
             fn = std::move(jobs_.front());
             jobs_.pop_front();
-            if (busy_ && jobs_.empty()) busyEnds(lock);
+            // The spell ends when no connection waits, in the queue or for room in it.
+            if (busy_ && jobs_.empty() && blocked_ == 0) busyEnds(lock);
         }
         roomFree_.notify_all();
         fn();

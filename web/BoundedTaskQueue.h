@@ -58,6 +58,7 @@ private:
     std::deque<std::function<void()>> jobs_;
     std::vector<std::thread> threads_;
     bool shutdown_ = false;
+    std::size_t blocked_ = 0;  // accepting threads waiting for room
     std::uint64_t waited_ = 0;
     // The busy spell: whether one is on, what it has counted since its start was
     // logged, and when the last one ended.
