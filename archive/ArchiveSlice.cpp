@@ -35,7 +35,8 @@ std::string_view ArchiveSlice::record(std::size_t i) const {
 
 void ArchiveSlice::appendRecords(std::string& out) const {
     out.reserve(out.size() + count_ * ArchiveDayFile::kRecord);
-    forEachBlock([&out](std::string_view block, const std::shared_ptr<const ArchiveDayFile>&) { out.append(block); });
+    forEachBlock(
+        [&out](std::string_view block, const std::shared_ptr<const ArchiveDayFile>&, std::size_t) { out.append(block); });
 }
 
 void ArchiveSlice::forEachBlock(const Blocks& take) const {
@@ -55,7 +56,7 @@ void ArchiveSlice::forEachBlock(const Blocks& take) const {
             const auto from = static_cast<std::size_t>((t - file->dayStart()) / step_);
             if (from < file->records()) {
                 have = std::min(inDay, file->records() - from);
-                take(file->block(from, from + have), file);
+                take(file->block(from, from + have), file, from);
             }
         }
         if (have < inDay) {
@@ -63,7 +64,7 @@ void ArchiveSlice::forEachBlock(const Blocks& take) const {
             made.reserve((inDay - have) * ArchiveDayFile::kRecord);
             for (std::size_t k = have; k < inDay; ++k)
                 made += products::IagaFormat::dataRecord({time(i + k), nan, nan, nan});
-            take(made, none);
+            take(made, none, 0);
         }
         i += inDay;
     }

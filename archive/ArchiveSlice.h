@@ -36,10 +36,11 @@ public:
     // gets the record of a missing value ("99999.00" for X, Y and Z).
     void appendRecords(std::string& out) const;
     // The same records as consecutive blocks, in order: a block of a day file is a view
-    // into `file`'s text (valid while `file` lives, so it can be sent without a copy); a
-    // block made for times without a record has a null `file` and is valid only during
-    // the call.
-    using Blocks = std::function<void(std::string_view block, const std::shared_ptr<const ArchiveDayFile>& file)>;
+    // into `file`'s text (valid while `file` lives, so it can be sent without a copy) of
+    // its records from `from` on; a block made for times without a record has a null
+    // `file` and is valid only during the call.
+    using Blocks = std::function<void(std::string_view block, const std::shared_ptr<const ArchiveDayFile>& file,
+                                      std::size_t from)>;
     void forEachBlock(const Blocks& take) const;
 
 private:

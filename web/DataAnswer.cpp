@@ -28,40 +28,11 @@ nlohmann::json headerNumber(const std::string& text) {
     return nullptr;
 }
 
-// The text of a field without its leading blanks: the number as the archive wrote it.
-std::string_view trimmed(std::string_view field) {
-    while (!field.empty() && field.front() == ' ') field.remove_prefix(1);
-    return field;
-}
-
-bool digit(char c) { return c >= '0' && c <= '9'; }
-
-// The field as a JSON number, as the archive wrote it; empty for null: a missing
-// (99999.00) or not recorded (88888.00) value, or a field that is no JSON number.
-std::string_view jsonNumber(std::string_view field) {
-    field = trimmed(field);
-    const std::size_t n = field.size();
-    std::size_t i = field.empty() || field[0] != '-' ? 0 : 1;
-    const std::size_t integer = i;
-    while (i < n && digit(field[i])) ++i;
-    const std::size_t integerDigits = i - integer;
-    if (integerDigits == 0 || (integerDigits > 1 && field[integer] == '0')) return {};
-    if (i < n && field[i] == '.') {
-        const std::size_t fraction = ++i;
-        while (i < n && digit(field[i])) ++i;
-        if (i == fraction) return {};
-    }
-    if (i != n) return {};
-    // 88888 and above mark missing or unrecorded values: at least five digits before
-    // the point, from 88888 on.
-    if (integer == 0 && (integerDigits > 5 || (integerDigits == 5 && field.substr(0, 5) >= "88888"))) return {};
-    return field;
-}
-
 }  // namespace
 
-DataAnswer::DataAnswer(const DataQuery& query, const archive::ArchiveSlice& slice, products::IagaHeader header)
-    : query_(query), slice_(slice), header_(std::move(header)) {
+DataAnswer::DataAnswer(const DataQuery& query, const archive::ArchiveSlice& slice, products::IagaHeader header,
+                       JsonColumnCache* columns)
+    : query_(query), slice_(slice), header_(std::move(header)), columnCache_(columns) {
     header_.iagaCode = query.code;
     header_.intervalType = products::IagaFormat::intervalTypeText(query.interval);
     header_.dataType = query.dataType;
@@ -87,7 +58,8 @@ ResponseBody DataAnswer::iaga2002() const {
         } else {
             body.append(products::IagaFormat::headerText(header_));
         }
-        slice_.forEachBlock([&body](std::string_view block, const std::shared_ptr<const archive::ArchiveDayFile>& file) {
+        slice_.forEachBlock([&body](std::string_view block, const std::shared_ptr<const archive::ArchiveDayFile>& file,
+                                    std::size_t) {
             if (file) {
                 body.append(block, file);
             } else {
@@ -134,7 +106,7 @@ ResponseBody DataAnswer::iaga2002() const {
     return out;
 }
 
-std::string DataAnswer::json(const std::string& network, std::int64_t generated, const std::string& url) const {
+ResponseBody DataAnswer::json(const std::string& network, std::int64_t generated, const std::string& url) const {
     nlohmann::json coordinates = nlohmann::json::array(
         {headerNumber(header_.longitude), headerNumber(header_.latitude), headerNumber(header_.elevation)});
     std::string reported;
@@ -179,42 +151,37 @@ std::string DataAnswer::json(const std::string& network, std::int64_t generated,
     }
     out.resize(static_cast<std::size_t>(p - out.data()) - (slice_.size() ? 1 : 0));  // no comma after the last
     out += "],\"values\":[";
-    // Each time's record once, for every element: a view into its day file, empty where
-    // the archive has none.
-    std::vector<std::string_view> rows;
-    rows.reserve(slice_.size());
-    slice_.forEachBlock([&rows](std::string_view block, const std::shared_ptr<const archive::ArchiveDayFile>& file) {
-        for (std::size_t r = 0; r < block.size(); r += archive::ArchiveDayFile::kRecord)
-            rows.push_back(file ? block.substr(r, archive::ArchiveDayFile::kRecord) : std::string_view{});
-    });
+    ResponseBody body(std::move(out));
+    // The values as the day files' JSON columns hold them, "null," where there is no file.
+    JsonColumnCache own(4);
+    JsonColumnCache& columns = columnCache_ ? *columnCache_ : own;
     for (std::size_t k = 0; k < elements_.size(); ++k) {
-        if (k) out += ',';
         const nlohmann::json valueMeta = {{"element", elements_[k]}, {"network", network},
                                           {"station", header_.iagaCode}, {"channel", elements_[k]},
                                           {"location", "R0"}};
-        out += "{\"id\":" + nlohmann::json(elements_[k]).dump() + ",\"metadata\":" + valueMeta.dump() + ",\"values\":[";
+        body.append(std::string(k ? "," : "") + "{\"id\":" + nlohmann::json(elements_[k]).dump() +
+                    ",\"metadata\":" + valueMeta.dump() + ",\"values\":[");
         const int column = columns_[k];
-        at = out.size();
-        out.resize(at + rows.size() * 11);
-        p = out.data() + at;
-        for (const std::string_view row : rows) {
-            const std::string_view number =
-                column < 0 || row.empty() ? std::string_view{}
-                                          : jsonNumber(row.substr(30 + static_cast<std::size_t>(column) * 10, 10));
-            if (number.empty()) {
-                std::memcpy(p, "null,", 5);
-                p += 5;
-            } else {
-                std::memcpy(p, number.data(), number.size());
-                p += number.size();
-                *p++ = ',';
+        std::size_t values = 0;
+        slice_.forEachBlock([&](std::string_view block, const std::shared_ptr<const archive::ArchiveDayFile>& file,
+                                std::size_t from) {
+            const std::size_t n = block.size() / archive::ArchiveDayFile::kRecord;
+            values += n;
+            if (file && column >= 0) {
+                const auto text = columns.get(file);
+                body.append(text->values(static_cast<std::size_t>(column), from, from + n), text);
+                return;
             }
-        }
-        out.resize(static_cast<std::size_t>(p - out.data()) - (rows.empty() ? 0 : 1));
-        out += "]}";
+            std::string nulls;
+            nulls.reserve(n * 5);
+            for (std::size_t i = 0; i < n; ++i) nulls += "null,";
+            body.append(std::move(nulls));
+        });
+        if (values) body.removeSuffix(1);  // the comma after the last value
+        body.append(std::string("]}"));
     }
-    out += "]}";
-    return out;
+    body.append(std::string("]}"));
+    return body;
 }
 
 }  // namespace zuva::web

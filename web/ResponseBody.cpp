@@ -25,6 +25,17 @@ void ResponseBody::append(std::string_view bytes, std::shared_ptr<const void> ow
     size_ += bytes.size();
 }
 
+void ResponseBody::removeSuffix(std::size_t n) {
+    while (n > 0 && !pieces_.empty()) {
+        Piece& last = pieces_.back();
+        const std::size_t k = std::min(n, last.bytes.size());
+        last.bytes.remove_suffix(k);
+        size_ -= k;
+        n -= k;
+        if (last.bytes.empty()) pieces_.pop_back();
+    }
+}
+
 std::string ResponseBody::text() const {
     std::string out;
     out.reserve(size_);

@@ -22,6 +22,9 @@ public:
     // `bytes` must stay valid while `owner` lives.
     void append(std::string_view bytes, std::shared_ptr<const void> owner);
 
+    // Takes the last `n` bytes off (a separator after the last item).
+    void removeSuffix(std::size_t n);
+
     std::size_t size() const { return size_; }
     bool empty() const { return size_ == 0; }
     // The whole body as one text.

@@ -180,7 +180,7 @@ TEST(DataAnswerJsonTest, ValuesAreTheArchivesNumbersOrNull) {
     q.interval = Interval::Second;
     q.samplingPeriod = 1;
     q.elements = {"X", "Y", "G"};
-    const auto j = nlohmann::json::parse(DataAnswer(q, slice, header).json("NT", kDay, "/ws/data/"));
+    const auto j = nlohmann::json::parse(DataAnswer(q, slice, header).json("NT", kDay, "/ws/data/").text());
     const auto& x = j["values"][0]["values"];
     ASSERT_EQ(x.size(), cases.size() + 2);
     for (std::size_t i = 0; i < cases.size(); ++i) EXPECT_EQ(x[i], cases[i].value) << "field '" << cases[i].field << "'";
