@@ -191,6 +191,32 @@ TEST(DataAnswerJsonTest, ValuesAreTheArchivesNumbersOrNull) {
     EXPECT_EQ(j["times"][cases.size() + 1], "2026-03-14T00:00:17.000Z");
 }
 
+// A day file's JSON values are made once per version of the file: a range of them is a
+// view of that text, and a file read again (changed) gets its own.
+TEST(JsonColumnCacheTest, ValuesAreMadeOncePerVersionOfADayFile) {
+    products::IagaHeader header;
+    header.iagaCode = "ABC";
+    const auto file = [&](double x) {
+        std::string text = products::IagaFormat::headerText(header);
+        for (int s = 0; s < 5; ++s)
+            text += products::IagaFormat::dataRecord({kDay + s, s == 2 ? std::nan("") : x + s, -1.5, 40000.25});
+        return archive::ArchiveDayFile::fromText(text, kDay, Interval::Second, "test");
+    };
+    const auto first = file(100.0), changed = file(200.0);
+    JsonColumnCache cache(2);
+    const auto columns = cache.get(first);
+    EXPECT_EQ(cache.get(first), columns);
+    EXPECT_EQ(columns->values(0, 0, 5), "100.00,101.00,null,103.00,104.00,");
+    EXPECT_EQ(columns->values(0, 1, 3), "101.00,null,");
+    EXPECT_EQ(columns->values(1, 4, 5), "-1.50,");
+    EXPECT_EQ(columns->values(3, 0, 2), "null,null,");  // F is not recorded (88888.00)
+    EXPECT_EQ(columns->values(0, 3, 3), "");
+    EXPECT_EQ(columns->values(0, 4, 6), "");  // beyond the file's records
+    const auto other = cache.get(changed);
+    EXPECT_NE(other, columns);
+    EXPECT_EQ(other->values(0, 4, 5), "204.00,");
+}
+
 TEST_F(DataServiceTest, CacheControlFollowsWhetherTheRangeMayStillChange) {
     const auto past = get({{"id", "ABC"}, {"starttime", "2026-03-14T00:00:00Z"}, {"endtime", "2026-03-14T01:00:00Z"}});
     EXPECT_EQ(past.cacheControl, "max-age=60");
