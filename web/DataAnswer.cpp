@@ -167,9 +167,21 @@ ResponseBody DataAnswer::json(const std::string& network, std::int64_t generated
                                 std::size_t from) {
             const std::size_t n = block.size() / archive::ArchiveDayFile::kRecord;
             values += n;
-            if (file && column >= 0) {
+            if (file && column >= 0 && n * 4 >= file->records()) {
                 const auto text = columns.get(file);
                 body.append(text->values(static_cast<std::size_t>(column), from, from + n), text);
+                return;
+            }
+            if (file && column >= 0) {
+                // A short part of a file (the last hour of today's, which changes every
+                // second) costs less written for this answer than the whole file's text.
+                std::string text;
+                text.reserve(n * 11);
+                for (std::size_t r = 0; r < n; ++r)
+                    JsonColumns::appendValue(text, block.substr(r * archive::ArchiveDayFile::kRecord,
+                                                                archive::ArchiveDayFile::kRecord),
+                                             static_cast<std::size_t>(column));
+                body.append(std::move(text));
                 return;
             }
             std::string nulls;

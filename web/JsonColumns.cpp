@@ -1,6 +1,5 @@
 #include "web/JsonColumns.h"
 
-#include <cstring>
 
 namespace zuva::web {
 
@@ -30,28 +29,28 @@ std::string_view JsonColumns::number(std::string_view field) {
     return field;
 }
 
+void JsonColumns::appendValue(std::string& out, std::string_view record, std::size_t column) {
+    const std::string_view v = number(record.substr(30 + column * 10, 10));
+    if (v.empty()) {
+        out.append("null,", 5);
+    } else {
+        out.append(v);
+        out += ',';
+    }
+}
+
 JsonColumns::JsonColumns(const archive::ArchiveDayFile& file) {
     const std::size_t records = file.records();
     for (std::size_t c = 0; c < 4; ++c) {
         std::string& text = text_[c];
         std::vector<std::uint32_t>& at = at_[c];
-        text.resize(records * 11);
+        text.reserve(records * 11);
         at.reserve(records + 1);
-        char* p = text.data();
         for (std::size_t i = 0; i < records; ++i) {
-            at.push_back(static_cast<std::uint32_t>(p - text.data()));
-            const std::string_view v = number(file.record(i).substr(30 + c * 10, 10));
-            if (v.empty()) {
-                std::memcpy(p, "null,", 5);
-                p += 5;
-            } else {
-                std::memcpy(p, v.data(), v.size());
-                p += v.size();
-                *p++ = ',';
-            }
+            at.push_back(static_cast<std::uint32_t>(text.size()));
+            appendValue(text, file.record(i), c);
         }
-        at.push_back(static_cast<std::uint32_t>(p - text.data()));
-        text.resize(static_cast<std::size_t>(p - text.data()));
+        at.push_back(static_cast<std::uint32_t>(text.size()));
         text.shrink_to_fit();
     }
 }

@@ -27,6 +27,8 @@ public:
     // The field as a JSON number, as the archive wrote it; empty for null: a missing
     // (99999.00) or not recorded (88888.00) value, or a field that is no JSON number.
     static std::string_view number(std::string_view field);
+    // Appends the value of column `column` of `record` (or null) and a comma.
+    static void appendValue(std::string& out, std::string_view record, std::size_t column);
 
 private:
     std::array<std::string, 4> text_;

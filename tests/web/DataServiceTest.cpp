@@ -189,6 +189,10 @@ TEST(DataAnswerJsonTest, ValuesAreTheArchivesNumbersOrNull) {
     EXPECT_EQ(j["values"][1]["values"][cases.size() + 1], nullptr);
     EXPECT_EQ(j["values"][2]["values"], nlohmann::json(std::vector<std::nullptr_t>(cases.size() + 2, nullptr)));
     EXPECT_EQ(j["times"][cases.size() + 1], "2026-03-14T00:00:17.000Z");
+    // A short part of the file is written for the answer alone: the same values.
+    const archive::ArchiveSlice part(kDay + 8, 1, 3, {file});
+    const auto k = nlohmann::json::parse(DataAnswer(q, part, header).json("NT", kDay, "/ws/data/").text());
+    EXPECT_EQ(k["values"][0]["values"], nlohmann::json({cases[8].value, cases[9].value, cases[10].value}));
 }
 
 // A day file's JSON values are made once per version of the file: a range of them is a
