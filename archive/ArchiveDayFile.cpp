@@ -68,7 +68,7 @@ std::shared_ptr<const ArchiveDayFile> ArchiveDayFile::fromText(std::string text,
     file->text_ = std::move(text);
 
     // The date every record of the day carries, and each record's time of day.
-    const std::string date = products::IagaFormat::dataRecord({dayStart, 0, 0, 0}).substr(0, 10);
+    const std::string day = date(dayStart);
     const std::string_view all(file->text_);
     const std::size_t available = (all.size() - file->recordsStart_) / kRecord;
     const std::size_t perDay = static_cast<std::size_t>(86400 / file->step_);
@@ -76,18 +76,14 @@ std::shared_ptr<const ArchiveDayFile> ArchiveDayFile::fromText(std::string text,
     std::size_t n = 0;
     for (; n < available && n < perDay; ++n) {
         const std::string_view r = all.substr(file->recordsStart_ + n * kRecord, kRecord);
-        if (r[70] != '\n' || r.compare(0, 10, date) != 0 || r[10] != ' ' || r[13] != ':' || r[16] != ':') break;
-        const int h = twoDigits(r, 11), m = twoDigits(r, 14), s = twoDigits(r, 17);
-        if (h < 0 || m < 0 || s < 0 || static_cast<std::int64_t>(h * 3600 + m * 60 + s) !=
-                                           static_cast<std::int64_t>(n) * file->step_)
-            break;
-        const bool empty = isMissing(r);
-        if (empty) {
+        if (!wellFormed(r, day, n, file->step_)) break;
+        const bool none = isMissing(r);
+        if (none) {
             if (!inGap) ++file->gaps_;
         } else {
             ++file->present_;
         }
-        inGap = empty;
+        inGap = none;
     }
     file->records_ = n;
     return file;
@@ -106,6 +102,19 @@ std::string_view ArchiveDayFile::record(std::size_t index) const {
 std::string_view ArchiveDayFile::block(std::size_t from, std::size_t to) const {
     if (from >= to || to > records_) return {};
     return std::string_view(text_).substr(recordsStart_ + from * kRecord, (to - from) * kRecord);
+}
+
+std::string ArchiveDayFile::date(std::int64_t dayStart) {
+    return products::IagaFormat::dataRecord({dayStart, 0, 0, 0}).substr(0, 10);
+}
+
+bool ArchiveDayFile::wellFormed(std::string_view r, std::string_view date, std::size_t index, std::int64_t step) {
+    if (r.size() != kRecord || r[70] != '\n' || r.compare(0, 10, date) != 0 || r[10] != ' ' || r[13] != ':' ||
+        r[16] != ':')
+        return false;
+    const int h = twoDigits(r, 11), m = twoDigits(r, 14), s = twoDigits(r, 17);
+    return h >= 0 && m >= 0 && s >= 0 &&
+           static_cast<std::int64_t>(h * 3600 + m * 60 + s) == static_cast<std::int64_t>(index) * step;
 }
 
 std::optional<double> ArchiveDayFile::value(std::string_view record, std::size_t column) {

@@ -53,6 +53,11 @@ public:
     static std::optional<double> value(std::string_view record, std::size_t column);
     // Whether a record holds none of the three values (X, Y and Z all 99999.00).
     static bool isMissing(std::string_view record);
+    // Whether `record` is a whole record of the day whose records start with `date`
+    // ("YYYY-MM-DD") standing at place `index`, `step` seconds apart.
+    static bool wellFormed(std::string_view record, std::string_view date, std::size_t index, std::int64_t step);
+    // The "YYYY-MM-DD" every record of the day starting at `dayStart` begins with.
+    static std::string date(std::int64_t dayStart);
 
 private:
     ArchiveDayFile() = default;

@@ -111,6 +111,13 @@ std::shared_ptr<const ArchiveDayFile> ArchiveReader::day(const std::string& code
     return cache_.get(path, recording::UtcCalendar::dayStart(dayTime), interval);
 }
 
+std::optional<DayFileCounter::Counts> ArchiveReader::counts(const std::string& code, products::Interval interval,
+                                                           char typeLetter, std::int64_t dayTime) {
+    const std::string path = layout_.dayFile(code, dayTime, typeLetter, interval);
+    if (path.empty()) return std::nullopt;
+    return counter_.counts(path, recording::UtcCalendar::dayStart(dayTime), interval);
+}
+
 ArchiveSlice ArchiveReader::slice(const std::string& code, products::Interval interval, char typeLetter,
                                   std::int64_t first, std::size_t count) {
     const std::int64_t step = products::IagaFormat::step(interval);

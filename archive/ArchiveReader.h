@@ -8,6 +8,7 @@
 #include "archive/ArchiveLayout.h"
 #include "archive/ArchiveSlice.h"
 #include "archive/DayFileCache.h"
+#include "archive/DayFileCounter.h"
 
 namespace zuva::archive {
 
@@ -38,12 +39,18 @@ public:
     // The size of the station's quarantine file in bytes (0 when it has none); nullopt
     // when the station has no folder. A symbolic link there is not followed (0).
     std::optional<std::uint64_t> quarantineBytes(const std::string& code) const;
+    // The counts of that day file, kept up to date from its changes alone; nullopt
+    // when there is none. Throws std::runtime_error when it cannot be read.
+    std::optional<DayFileCounter::Counts> counts(const std::string& code, products::Interval interval, char typeLetter,
+                                                 std::int64_t dayTime);
 
     DayFileCache& cache() { return cache_; }
+    DayFileCounter& counter() { return counter_; }
 
 private:
     ArchiveLayout layout_;
     DayFileCache cache_;
+    DayFileCounter counter_;
 };
 
 }  // namespace zuva::archive

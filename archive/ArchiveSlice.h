@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -27,13 +28,20 @@ public:
     // The header of the first day file of the range that exists; nullopt when none does.
     const products::IagaHeader* header() const;
     // The first day file of the range that exists; null when none does.
-    const ArchiveDayFile* firstFile() const;
+    std::shared_ptr<const ArchiveDayFile> firstFile() const;
 
     // Record i as the archive holds it, "\n" included; empty when there is none (yet).
     std::string_view record(std::size_t i) const;
     // Appends records [0, size) as the archive holds them; a time without a record
     // gets the record of a missing value ("99999.00" for X, Y and Z).
     void appendRecords(std::string& out) const;
+    // The same records as consecutive blocks, in order: a block of a day file is a view
+    // into `file`'s text (valid while `file` lives, so it can be sent without a copy) of
+    // its records from `from` on; a block made for times without a record has a null
+    // `file` and is valid only during the call.
+    using Blocks = std::function<void(std::string_view block, const std::shared_ptr<const ArchiveDayFile>& file,
+                                      std::size_t from)>;
+    void forEachBlock(const Blocks& take) const;
 
 private:
     std::int64_t first_;

@@ -1,6 +1,7 @@
 #include "web/DataAnswer.h"
 
 #include <cmath>
+#include <cstring>
 
 #include <nlohmann/json.hpp>
 
@@ -27,21 +28,11 @@ nlohmann::json headerNumber(const std::string& text) {
     return nullptr;
 }
 
-// The text of a field without its leading blanks: the number as the archive wrote it.
-std::string_view trimmed(std::string_view field) {
-    while (!field.empty() && field.front() == ' ') field.remove_prefix(1);
-    return field;
-}
-
-bool missingField(std::string_view field) {
-    const std::string_view t = trimmed(field);
-    return t == "99999.00" || t == "88888.00" || t.empty();
-}
-
 }  // namespace
 
-DataAnswer::DataAnswer(const DataQuery& query, const archive::ArchiveSlice& slice, products::IagaHeader header)
-    : query_(query), slice_(slice), header_(std::move(header)) {
+DataAnswer::DataAnswer(const DataQuery& query, const archive::ArchiveSlice& slice, products::IagaHeader header,
+                       JsonColumnCache* columns)
+    : query_(query), slice_(slice), header_(std::move(header)), columnCache_(columns) {
     header_.iagaCode = query.code;
     header_.intervalType = products::IagaFormat::intervalTypeText(query.interval);
     header_.dataType = query.dataType;
@@ -57,15 +48,27 @@ DataAnswer::DataAnswer(const DataQuery& query, const archive::ArchiveSlice& slic
     }
 }
 
-std::string DataAnswer::iaga2002() const {
-    std::string out;
-    const archive::ArchiveDayFile* file = slice_.firstFile();
+ResponseBody DataAnswer::iaga2002() const {
     if (own_) {
-        // The archive's header as it stands in the file, else one made from the station's.
-        out = file ? file->headerText() : products::IagaFormat::headerText(header_);
-        slice_.appendRecords(out);
-        return out;
+        // The archive's header as it stands in the file, else one made from the station's,
+        // and the records as the files hold them, without a copy.
+        ResponseBody body;
+        if (const auto file = slice_.firstFile()) {
+            body.append(file->headerText(), file);
+        } else {
+            body.append(products::IagaFormat::headerText(header_));
+        }
+        slice_.forEachBlock([&body](std::string_view block, const std::shared_ptr<const archive::ArchiveDayFile>& file,
+                                    std::size_t) {
+            if (file) {
+                body.append(block, file);
+            } else {
+                body.append(std::string(block));
+            }
+        });
+        return body;
     }
+    std::string out;
     products::IagaHeader h = header_;
     h.reported.clear();
     for (const auto& e : elements_) h.reported += e;
@@ -103,7 +106,7 @@ std::string DataAnswer::iaga2002() const {
     return out;
 }
 
-std::string DataAnswer::json(const std::string& network, std::int64_t generated, const std::string& url) const {
+ResponseBody DataAnswer::json(const std::string& network, std::int64_t generated, const std::string& url) const {
     nlohmann::json coordinates = nlohmann::json::array(
         {headerNumber(header_.longitude), headerNumber(header_.latitude), headerNumber(header_.elevation)});
     std::string reported;
@@ -122,52 +125,75 @@ std::string DataAnswer::json(const std::string& network, std::int64_t generated,
 
     // The long arrays are written directly: the numbers as the archive holds them.
     std::string out = "{\"type\":\"Timeseries\",\"metadata\":" + meta.dump() + ",\"times\":[";
-    out.reserve(out.size() + slice_.size() * (27 + 10 * elements_.size()));
-    // "YYYY-MM-DDT" once a day, the time of day from digits.
+    out.reserve(out.size() + slice_.size() * (27 + 11 * elements_.size()) + 512 * elements_.size());
+    // Written through a pointer into room made once: "YYYY-MM-DDT" once a day, the time
+    // of day from its digits.
+    std::size_t at = out.size();
+    out.resize(at + slice_.size() * 27);
+    char* p = out.data() + at;
     std::int64_t day = 0;
-    std::string date;  // empty until the first time
+    char stamp[] = "\"YYYY-MM-DDThh:mm:ss.000Z\",";
     for (std::size_t i = 0; i < slice_.size(); ++i) {
-        if (i) out += ',';
         const std::int64_t t = slice_.time(i);
-        if (date.empty() || t < day || t - day >= 86400) {
+        if (i == 0 || t - day >= 86400) {
             day = t - ((t % 86400) + 86400) % 86400;
-            date = IsoTime::format(day).substr(0, 11);
+            IsoTime::format(day).copy(stamp + 1, 11);
         }
-        const auto s = static_cast<int>(t - day);
-        const char clock[] = {static_cast<char>('0' + s / 36000), static_cast<char>('0' + s / 3600 % 10), ':',
-                              static_cast<char>('0' + s % 3600 / 600), static_cast<char>('0' + s % 600 / 60), ':',
-                              static_cast<char>('0' + s % 60 / 10), static_cast<char>('0' + s % 10)};
-        out += '"';
-        out += date;
-        out.append(clock, sizeof clock);
-        out += ".000Z\"";
+        const auto sec = static_cast<int>(t - day);
+        stamp[12] = static_cast<char>('0' + sec / 36000);
+        stamp[13] = static_cast<char>('0' + sec / 3600 % 10);
+        stamp[15] = static_cast<char>('0' + sec % 3600 / 600);
+        stamp[16] = static_cast<char>('0' + sec % 600 / 60);
+        stamp[18] = static_cast<char>('0' + sec % 60 / 10);
+        stamp[19] = static_cast<char>('0' + sec % 10);
+        std::memcpy(p, stamp, 27);
+        p += 27;
     }
+    out.resize(static_cast<std::size_t>(p - out.data()) - (slice_.size() ? 1 : 0));  // no comma after the last
     out += "],\"values\":[";
+    ResponseBody body(std::move(out));
+    // The values as the day files' JSON columns hold them, "null," where there is no file.
+    JsonColumnCache own(4);
+    JsonColumnCache& columns = columnCache_ ? *columnCache_ : own;
     for (std::size_t k = 0; k < elements_.size(); ++k) {
-        if (k) out += ',';
         const nlohmann::json valueMeta = {{"element", elements_[k]}, {"network", network},
                                           {"station", header_.iagaCode}, {"channel", elements_[k]},
                                           {"location", "R0"}};
-        out += "{\"id\":" + nlohmann::json(elements_[k]).dump() + ",\"metadata\":" + valueMeta.dump() + ",\"values\":[";
+        body.append(std::string(k ? "," : "") + "{\"id\":" + nlohmann::json(elements_[k]).dump() +
+                    ",\"metadata\":" + valueMeta.dump() + ",\"values\":[");
         const int column = columns_[k];
-        for (std::size_t i = 0; i < slice_.size(); ++i) {
-            if (i) out += ',';
-            const std::string_view record = column < 0 ? std::string_view{} : slice_.record(i);
-            if (record.empty()) {
-                out += "null";
-                continue;
+        std::size_t values = 0;
+        slice_.forEachBlock([&](std::string_view block, const std::shared_ptr<const archive::ArchiveDayFile>& file,
+                                std::size_t from) {
+            const std::size_t n = block.size() / archive::ArchiveDayFile::kRecord;
+            values += n;
+            if (file && column >= 0 && n * 4 >= file->records()) {
+                const auto text = columns.get(file);
+                body.append(text->values(static_cast<std::size_t>(column), from, from + n), text);
+                return;
             }
-            const std::string_view field = record.substr(30 + static_cast<std::size_t>(column) * 10, 10);
-            if (missingField(field) || !archive::ArchiveDayFile::value(record, static_cast<std::size_t>(column))) {
-                out += "null";
-            } else {
-                out.append(trimmed(field));
+            if (file && column >= 0) {
+                // A short part of a file (the last hour of today's, which changes every
+                // second) costs less written for this answer than the whole file's text.
+                std::string text;
+                text.reserve(n * 11);
+                for (std::size_t r = 0; r < n; ++r)
+                    JsonColumns::appendValue(text, block.substr(r * archive::ArchiveDayFile::kRecord,
+                                                                archive::ArchiveDayFile::kRecord),
+                                             static_cast<std::size_t>(column));
+                body.append(std::move(text));
+                return;
             }
-        }
-        out += "]}";
+            std::string nulls;
+            nulls.reserve(n * 5);
+            for (std::size_t i = 0; i < n; ++i) nulls += "null,";
+            body.append(std::move(nulls));
+        });
+        if (values) body.removeSuffix(1);  // the comma after the last value
+        body.append(std::string("]}"));
     }
-    out += "]}";
-    return out;
+    body.append(std::string("]}"));
+    return body;
 }
 
 }  // namespace zuva::web

@@ -7,6 +7,8 @@
 #include "archive/ArchiveSlice.h"
 #include "products/IagaHeader.h"
 #include "web/DataQuery.h"
+#include "web/JsonColumns.h"
+#include "web/ResponseBody.h"
 
 namespace zuva::web {
 
@@ -15,11 +17,15 @@ namespace zuva::web {
 class DataAnswer {
 public:
     // `header`: the station's header (the slice's own when it has a day file).
-    DataAnswer(const DataQuery& query, const archive::ArchiveSlice& slice, products::IagaHeader header);
+    // `columns`: where the day files' values as JSON text are kept; null: made for this answer.
+    DataAnswer(const DataQuery& query, const archive::ArchiveSlice& slice, products::IagaHeader header,
+               JsonColumnCache* columns = nullptr);
 
-    std::string iaga2002() const;
+    // The archive's own records (and header) are views into its cached day files.
+    ResponseBody iaga2002() const;
     // `network`: the network code of the values' metadata; `generated` UTC seconds.
-    std::string json(const std::string& network, std::int64_t generated, const std::string& url) const;
+    // The values are views into the day files' JSON columns.
+    ResponseBody json(const std::string& network, std::int64_t generated, const std::string& url) const;
 
     // The elements answered, in order.
     const std::vector<std::string>& elements() const { return elements_; }
@@ -35,6 +41,7 @@ private:
     std::vector<std::string> elements_;
     std::vector<int> columns_;
     bool own_ = false;
+    JsonColumnCache* columnCache_ = nullptr;
 };
 
 }  // namespace zuva::web

@@ -82,7 +82,7 @@ WebResponse DataService::data(const DataQueryParser::Params& params, std::int64_
         } else {
             header.iagaCode = q.code;
         }
-        const DataAnswer answer(q, slice, std::move(header));
+        const DataAnswer answer(q, slice, std::move(header), &columns_);
         if (q.format == DataQuery::Format::Json) {
             r.contentType = WebResponse::kJson;
             r.body = answer.json(network_, now, url);

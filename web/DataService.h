@@ -6,6 +6,7 @@
 
 #include "archive/ArchiveReader.h"
 #include "web/DataQuery.h"
+#include "web/JsonColumns.h"
 #include "web/WebResponse.h"
 
 namespace zuva::web {
@@ -36,6 +37,7 @@ private:
     archive::ArchiveReader& archive_;
     std::string network_;
     Log log_;
+    JsonColumnCache columns_;
 };
 
 }  // namespace zuva::web

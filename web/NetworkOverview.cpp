@@ -36,13 +36,13 @@ const char* StationRow::levelName(Level level) {
     }
 }
 
-std::optional<double> NetworkOverview::completeness(const archive::ArchiveDayFile* today, std::int64_t dayStart,
+std::optional<double> NetworkOverview::completeness(const archive::DayFileCounter::Counts* today, std::int64_t dayStart,
                                                     std::int64_t step, std::int64_t now) {
     const std::int64_t due = std::min<std::int64_t>(86400, now - dayStart - kMaxLag) / step;
-    const std::int64_t records = today ? static_cast<std::int64_t>(today->records()) : 0;
+    const std::int64_t records = today ? static_cast<std::int64_t>(today->records) : 0;
     const std::int64_t expected = std::max(due, records);
     if (expected <= 0) return std::nullopt;  // too early in the day to tell
-    const double present = today ? static_cast<double>(today->present()) : 0.0;
+    const double present = today ? static_cast<double>(today->present) : 0.0;
     return std::min(1.0, present / static_cast<double>(expected));
 }
 
@@ -71,11 +71,12 @@ Overview NetworkOverview::build(archive::ArchiveReader& archive, const StatusSna
         row.up = row.hasStatus && h.readable && h.state != "offline" && row.lag && *row.lag <= kMaxLag;
         try {
             if (archive.hasStation(code)) {
-                const auto sec = archive.day(code, products::Interval::Second, 'v', now);
-                const auto min = archive.day(code, products::Interval::Minute, 'v', now);
-                row.completenessSecond = completeness(sec.get(), dayStart, 1, now);
-                row.completenessMinute = completeness(min.get(), dayStart, 60, now);
-                row.gapsToday = sec ? sec->gaps() : 0;
+                // Counts kept up to date from the files' changes: today's files grow every second.
+                const auto sec = archive.counts(code, products::Interval::Second, 'v', now);
+                const auto min = archive.counts(code, products::Interval::Minute, 'v', now);
+                row.completenessSecond = completeness(sec ? &*sec : nullptr, dayStart, 1, now);
+                row.completenessMinute = completeness(min ? &*min : nullptr, dayStart, 60, now);
+                row.gapsToday = sec ? sec->gaps : 0;
                 if (auto header = archive.header(code)) row.name = header->stationName;
                 row.quarantineBytes = archive.quarantineBytes(code);
             }

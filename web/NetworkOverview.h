@@ -53,7 +53,7 @@ public:
 
     // Today's share of the interval's records that hold a value, over the part of the
     // day that should be there by now (the last minute may still be on its way).
-    static std::optional<double> completeness(const archive::ArchiveDayFile* today, std::int64_t dayStart,
+    static std::optional<double> completeness(const archive::DayFileCounter::Counts* today, std::int64_t dayStart,
                                               std::int64_t step, std::int64_t now);
 };
 

@@ -2,13 +2,15 @@
 
 #include <string>
 
+#include "web/ResponseBody.h"
+
 namespace zuva::web {
 
 // What a route answers, before the HTTP server sends it.
 struct WebResponse {
     int status = 200;
     std::string contentType = "text/plain; charset=utf-8";
-    std::string body;
+    ResponseBody body;
     std::string cacheControl = "no-cache";
 
     static constexpr const char* kText = "text/plain; charset=utf-8";

@@ -3,6 +3,7 @@
 #include <httplib.h>
 
 #include "archive/ArchiveLayout.h"
+#include "web/BoundedTaskQueue.h"
 #include "web/MetricsText.h"
 #include "web/NetworkOverview.h"
 #include "web/PageAssets.h"
@@ -28,8 +29,11 @@ void text(httplib::Response& res, int status, const std::string& body) {
 WebServer::WebServer(Options options, Status status, Clock clock, Log log)
     : options_(std::move(options)), status_(std::move(status)), clock_(std::move(clock)), log_(std::move(log)),
       archive_(options_.archive), data_(archive_, options_.network), server_(std::make_unique<httplib::Server>()) {
-    const int threads = options_.threads;
-    server_->new_task_queue = [threads] { return new httplib::ThreadPool(static_cast<std::size_t>(threads)); };
+    server_->new_task_queue = [this] {
+        return new BoundedTaskQueue(static_cast<std::size_t>(std::max(1, options_.threads)),
+                                    static_cast<std::size_t>(std::max(1, options_.maxWaiting)), log_,
+                                    [this] { return stopping_.load(); });
+    };
     server_->set_read_timeout(options_.readTimeoutSeconds, 0);
     server_->set_write_timeout(options_.writeTimeoutSeconds, 0);
     server_->set_keep_alive_timeout(5);
@@ -48,15 +52,17 @@ void WebServer::send(httplib::Response& res, WebResponse answer) const {
     res.set_header("Cache-Control", answer.cacheControl);
     res.set_header("X-Content-Type-Options", "nosniff");
     if (answer.body.size() < kStreamFrom) {
-        res.set_content(answer.body, answer.contentType.c_str());
+        res.set_content(answer.body.text(), answer.contentType.c_str());
         return;
     }
-    // A long answer is sent from the one copy made, without another copy into the response.
-    auto body = std::make_shared<std::string>(std::move(answer.body));
+    // A long answer goes out piece by piece from where it was made or cached, each piece
+    // in one write, without another copy into the response.
+    auto body = std::make_shared<const ResponseBody>(std::move(answer.body));
     res.set_content_provider(body->size(), answer.contentType.c_str(),
                              [body](std::size_t offset, std::size_t length, httplib::DataSink& sink) {
-                                 const std::size_t n = std::min(length, body->size() - offset);
-                                 return sink.write(body->data() + offset, n);
+                                 return body->write(offset, length, [&sink](const char* d, std::size_t n) {
+                                     return sink.write(d, n);
+                                 });
                              });
 }
 
@@ -140,6 +146,7 @@ bool WebServer::start(std::string& problem) {
 }
 
 void WebServer::stop() {
+    stopping_ = true;
     if (server_) server_->stop();
     if (thread_.joinable()) thread_.join();
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -20,7 +21,8 @@ namespace zuva::web {
 
 // zuva-web's HTTP side: the data service, the metrics, the pages and their assets,
 // served by a pool of worker threads with read and write timeouts, so that slow or
-// hostile clients hold one worker each at most for a bounded time.
+// hostile clients hold one worker each at most for a bounded time, and a bounded
+// queue of accepted connections, so that thousands of them hold bounded memory.
 class WebServer {
 public:
     struct Options {
@@ -30,6 +32,7 @@ public:
         std::string title = "ZUVA network";
         std::string network = "NT";
         int threads = 8;
+        int maxWaiting = 64;          // accepted connections waiting for a worker, at most
         int readTimeoutSeconds = 10;
         int writeTimeoutSeconds = 30;
     };
@@ -61,6 +64,7 @@ private:
     std::unique_ptr<httplib::Server> server_;
     std::thread thread_;
     int port_ = 0;
+    std::atomic<bool> stopping_{false};
 };
 
 }  // namespace zuva::web

@@ -106,8 +106,8 @@ TEST(WindowSignalTest, SigtermDuringATextExportEndsTheProgramPromptlyAndLeavesNo
     const auto started = std::chrono::steady_clock::now();
     std::error_code error;
     while (!fs::exists(passing) || fs::file_size(passing, error) < (1u << 20)) {
-        ASSERT_TRUE(window.running()) << readText(dir.path() / "err.txt") << readText(dir.path() / "zuva.log");
-        ASSERT_LT(std::chrono::steady_clock::now() - started, 60s) << readText(dir.path() / "zuva.log");
+        ASSERT_TRUE(window.running()) << readFile(dir.path() / "err.txt") << readFile(dir.path() / "zuva.log");
+        ASSERT_LT(std::chrono::steady_clock::now() - started, 60s) << readFile(dir.path() / "zuva.log");
         std::this_thread::sleep_for(20ms);
     }
     ASSERT_TRUE(window.running());
@@ -115,11 +115,11 @@ TEST(WindowSignalTest, SigtermDuringATextExportEndsTheProgramPromptlyAndLeavesNo
     const auto signalled = std::chrono::steady_clock::now();
     const int status = window.wait(30s);
     const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - signalled).count();
-    EXPECT_EQ(status, 0) << readText(dir.path() / "err.txt");
+    EXPECT_EQ(status, 0) << readFile(dir.path() / "err.txt");
     std::printf("SIGTERM to exit during the export: %.2f s\n", seconds);
     // As for the load: within a second on a quiet machine, room for a busy one.
     EXPECT_LT(seconds, 5.0);
-    const std::string log = readText(dir.path() / "zuva.log");
+    const std::string log = readFile(dir.path() / "zuva.log");
     EXPECT_EQ(log.substr(log.size() - std::string("Exit program\r\n").size()), "Exit program\r\n") << log;
     const std::size_t stop = log.find("Export stopped at ");
     ASSERT_NE(stop, std::string::npos) << log;
@@ -128,7 +128,7 @@ TEST(WindowSignalTest, SigtermDuringATextExportEndsTheProgramPromptlyAndLeavesNo
     EXPECT_LT(stop, log.find("Exit program")) << log;
     // No half file: the passing file is gone, the earlier export is as it was.
     EXPECT_FALSE(fs::exists(passing));
-    EXPECT_EQ(readText(text), earlier);
+    EXPECT_EQ(readFile(text), earlier);
 }
 
 }  // namespace

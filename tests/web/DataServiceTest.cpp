@@ -5,6 +5,8 @@
 #include <nlohmann/json.hpp>
 
 #include "archive/ArchiveReader.h"
+#include "products/IagaFormat.h"
+#include "web/DataAnswer.h"
 #include "web/DataService.h"
 #include "web/IsoTime.h"
 #include "WebTestArchive.h"
@@ -57,20 +59,20 @@ TEST_F(DataServiceTest, Iaga2002AcrossMidnightIsTheArchiveByteForByte) {
                         {"starttime", "2026-03-13T23:59:30Z"},
                         {"endtime", "2026-03-14T00:01:29Z"},
                         {"sampling_period", "1"}});
-    ASSERT_EQ(r.status, 200) << r.body;
+    ASSERT_EQ(r.status, 200) << r.body.text();
     EXPECT_EQ(r.contentType, "text/plain; charset=utf-8");
     const std::string first = readText(archive_.path("ABC", kDay - 86400, Interval::Second));
     const std::string second = readText(archive_.path("ABC", kDay, Interval::Second));
     // The header of the range's first day file, 30 records of it, 90 of the next day.
-    EXPECT_EQ(r.body, headerOf(first) + recordsOf(first, 86400 - 30, 30) + recordsOf(second, 0, 90));
-    EXPECT_NE(r.body.find("2026-03-14 00:00:10.000 073     99999.00  99999.00  99999.00  88888.00\n"), std::string::npos);
+    EXPECT_EQ(r.body.text(), headerOf(first) + recordsOf(first, 86400 - 30, 30) + recordsOf(second, 0, 90));
+    EXPECT_NE(r.body.text().find("2026-03-14 00:00:10.000 073     99999.00  99999.00  99999.00  88888.00\n"), std::string::npos);
 }
 
 TEST_F(DataServiceTest, TimesWithoutARecordYetAreMissingValues) {
     const auto r = get({{"id", "ABC"}, {"starttime", "2026-03-14T00:01:58Z"}, {"endtime", "2026-03-14T00:02:01Z"},
                         {"sampling_period", "1"}});
     const std::string second = readText(archive_.path("ABC", kDay, Interval::Second));
-    EXPECT_EQ(r.body, headerOf(second) + recordsOf(second, 118, 2) +
+    EXPECT_EQ(r.body.text(), headerOf(second) + recordsOf(second, 118, 2) +
                           "2026-03-14 00:02:00.000 073     99999.00  99999.00  99999.00  88888.00\n"
                           "2026-03-14 00:02:01.000 073     99999.00  99999.00  99999.00  88888.00\n");
 }
@@ -78,7 +80,7 @@ TEST_F(DataServiceTest, TimesWithoutARecordYetAreMissingValues) {
 TEST_F(DataServiceTest, OtherElementsAreTheColumnsAskedForInTheirOrder) {
     const auto r = get({{"id", "ABC"}, {"starttime", "2026-03-14T00:00:09Z"}, {"endtime", "2026-03-14T00:00:11Z"},
                         {"sampling_period", "1"}, {"elements", "z, x"}, {"elements", "H"}});
-    ASSERT_EQ(r.status, 200) << r.body;
+    ASSERT_EQ(r.status, 200) << r.body.text();
     const std::string file = readText(archive_.path("ABC", kDay, Interval::Second));
     const std::string rec9 = recordsOf(file, 9, 1), rec11 = recordsOf(file, 11, 1);
     const std::string expectedTail =
@@ -92,14 +94,14 @@ TEST_F(DataServiceTest, OtherElementsAreTheColumnsAskedForInTheirOrder) {
         "2026-03-14 00:00:10.000 073     99999.00  99999.00  88888.00\n" + rec11.substr(0, 30) + rec11.substr(50, 10) +
         rec11.substr(30, 10) + "  88888.00\n";
     ASSERT_GE(r.body.size(), expectedTail.size());
-    EXPECT_EQ(r.body.substr(r.body.size() - expectedTail.size()), expectedTail);
+    EXPECT_EQ(r.body.text().substr(r.body.size() - expectedTail.size()), expectedTail);
 }
 
 TEST_F(DataServiceTest, DefaultsAreTodayInMinutesOfTheArchivesElements) {
     // "Today" for a clock at 2026-03-14T00:30:00Z: all 1440 minutes, those to come missing.
     const auto r = get({{"id", "ABC"}}, kDay + 1800);
     const std::string file = readText(archive_.path("ABC", kDay, Interval::Minute));
-    EXPECT_EQ(r.body, file);
+    EXPECT_EQ(r.body.text(), file);
     EXPECT_EQ(r.cacheControl, "no-cache");
 }
 
@@ -108,20 +110,20 @@ TEST_F(DataServiceTest, OtherDataTypesNameTheirOwnFiles) {
     const auto r = get({{"id", "ABC"}, {"type", "definitive"}, {"starttime", "2026-03-14T00:00:00Z"},
                         {"endtime", "2026-03-14T00:01:00Z"}});
     ASSERT_EQ(r.status, 200);
-    EXPECT_EQ(r.body, readText(archive_.path("ABC", kDay, Interval::Minute, 'd')));
+    EXPECT_EQ(r.body.text(), readText(archive_.path("ABC", kDay, Interval::Minute, 'd')));
     const auto none = get({{"id", "ABC"}, {"type", "quasi-definitive"}, {"starttime", "2026-03-14T00:00:00Z"},
                            {"endtime", "2026-03-14T00:00:00Z"}});
     ASSERT_EQ(none.status, 200);
-    EXPECT_NE(none.body.find(" Data Type              quasi-definitive"), std::string::npos);
-    EXPECT_NE(none.body.find("2026-03-14 00:00:00.000 073     99999.00  99999.00  99999.00  88888.00\n"), std::string::npos);
+    EXPECT_NE(none.body.text().find(" Data Type              quasi-definitive"), std::string::npos);
+    EXPECT_NE(none.body.text().find("2026-03-14 00:00:00.000 073     99999.00  99999.00  99999.00  88888.00\n"), std::string::npos);
 }
 
 TEST_F(DataServiceTest, JsonHasTheUsgsTimeseriesShape) {
     const auto r = get({{"id", "ABC"}, {"format", "json"}, {"starttime", "2026-03-14T00:00:08Z"},
                         {"endtime", "2026-03-14T00:00:11.500Z"}, {"sampling_period", "1"}});
-    ASSERT_EQ(r.status, 200) << r.body;
+    ASSERT_EQ(r.status, 200) << r.body.text();
     EXPECT_EQ(r.contentType, "application/json");
-    const auto j = nlohmann::json::parse(r.body);
+    const auto j = nlohmann::json::parse(r.body.text());
     EXPECT_EQ(j["type"], "Timeseries");
     const auto& imo = j["metadata"]["intermagnet"]["imo"];
     EXPECT_EQ(imo["iaga_code"], "ABC");
@@ -146,6 +148,77 @@ TEST_F(DataServiceTest, JsonHasTheUsgsTimeseriesShape) {
     EXPECT_EQ(x["values"][0], x8);
     EXPECT_TRUE(x["values"][2].is_null());                       // the gap
     EXPECT_EQ(j["values"][3]["values"], nlohmann::json::parse("[null,null,null,null]"));  // F is not recorded
+}
+
+// The JSON's values are the archive's numbers as written; markers and fields that are
+// no JSON number (which would make the whole answer unreadable) are null.
+TEST(DataAnswerJsonTest, ValuesAreTheArchivesNumbersOrNull) {
+    struct Case {
+        const char* field;  // the X field of a record, 10 characters
+        nlohmann::json value;
+    };
+    const std::vector<Case> cases = {
+        {"  21345.67", 21345.67}, {"   -123.40", -123.4},  {"      0.00", 0.0},     {"  88887.99", 88887.99},
+        {"  88888.00", nullptr},  {"  99999.00", nullptr}, {" 123456.00", nullptr}, {" -99999.00", -99999.0},
+        {"       nan", nullptr},  {"       inf", nullptr}, {"     1e+05", nullptr}, {"    007.50", nullptr},
+        {"      12.-", nullptr},  {"        1.", nullptr}, {"          ", nullptr}, {"    +12.50", nullptr},
+    };
+    products::IagaHeader header;
+    header.iagaCode = "ABC";
+    std::string text = products::IagaFormat::headerText(header);
+    for (std::size_t i = 0; i < cases.size(); ++i) {
+        std::string record = products::IagaFormat::dataRecord({kDay + static_cast<std::int64_t>(i), 1, 2, 3});
+        record.replace(30, 10, cases[i].field);
+        text += record;
+    }
+    const auto file = archive::ArchiveDayFile::fromText(text, kDay, Interval::Second, "test");
+    ASSERT_EQ(file->records(), cases.size());
+    // Two more times than the file has: they have no record yet.
+    const archive::ArchiveSlice slice(kDay, 1, cases.size() + 2, {file});
+    DataQuery q;
+    q.code = "ABC";
+    q.interval = Interval::Second;
+    q.samplingPeriod = 1;
+    q.elements = {"X", "Y", "G"};
+    const auto j = nlohmann::json::parse(DataAnswer(q, slice, header).json("NT", kDay, "/ws/data/").text());
+    const auto& x = j["values"][0]["values"];
+    ASSERT_EQ(x.size(), cases.size() + 2);
+    for (std::size_t i = 0; i < cases.size(); ++i) EXPECT_EQ(x[i], cases[i].value) << "field '" << cases[i].field << "'";
+    EXPECT_EQ(x[cases.size()], nullptr);
+    EXPECT_EQ(j["values"][1]["values"][0], 2.0);
+    EXPECT_EQ(j["values"][1]["values"][cases.size() + 1], nullptr);
+    EXPECT_EQ(j["values"][2]["values"], nlohmann::json(std::vector<std::nullptr_t>(cases.size() + 2, nullptr)));
+    EXPECT_EQ(j["times"][cases.size() + 1], "2026-03-14T00:00:17.000Z");
+    // A short part of the file is written for the answer alone: the same values.
+    const archive::ArchiveSlice part(kDay + 8, 1, 3, {file});
+    const auto k = nlohmann::json::parse(DataAnswer(q, part, header).json("NT", kDay, "/ws/data/").text());
+    EXPECT_EQ(k["values"][0]["values"], nlohmann::json({cases[8].value, cases[9].value, cases[10].value}));
+}
+
+// A day file's JSON values are made once per version of the file: a range of them is a
+// view of that text, and a file read again (changed) gets its own.
+TEST(JsonColumnCacheTest, ValuesAreMadeOncePerVersionOfADayFile) {
+    products::IagaHeader header;
+    header.iagaCode = "ABC";
+    const auto file = [&](double x) {
+        std::string text = products::IagaFormat::headerText(header);
+        for (int s = 0; s < 5; ++s)
+            text += products::IagaFormat::dataRecord({kDay + s, s == 2 ? std::nan("") : x + s, -1.5, 40000.25});
+        return archive::ArchiveDayFile::fromText(text, kDay, Interval::Second, "test");
+    };
+    const auto first = file(100.0), changed = file(200.0);
+    JsonColumnCache cache(2);
+    const auto columns = cache.get(first);
+    EXPECT_EQ(cache.get(first), columns);
+    EXPECT_EQ(columns->values(0, 0, 5), "100.00,101.00,null,103.00,104.00,");
+    EXPECT_EQ(columns->values(0, 1, 3), "101.00,null,");
+    EXPECT_EQ(columns->values(1, 4, 5), "-1.50,");
+    EXPECT_EQ(columns->values(3, 0, 2), "null,null,");  // F is not recorded (88888.00)
+    EXPECT_EQ(columns->values(0, 3, 3), "");
+    EXPECT_EQ(columns->values(0, 4, 6), "");  // beyond the file's records
+    const auto other = cache.get(changed);
+    EXPECT_NE(other, columns);
+    EXPECT_EQ(other->values(0, 4, 5), "204.00,");
 }
 
 TEST_F(DataServiceTest, CacheControlFollowsWhetherTheRangeMayStillChange) {
@@ -177,14 +250,14 @@ TEST_P(DataServiceErrorTest, AnswersBadRequestNamingTheParameterInTheAskedFormat
         EXPECT_EQ(r.status, 400);
         if (std::string(format) == "json" && std::string(c.parameter) != "format") {
             EXPECT_EQ(r.contentType, "application/json");
-            const auto j = nlohmann::json::parse(r.body);
+            const auto j = nlohmann::json::parse(r.body.text());
             EXPECT_EQ(j["metadata"]["status"], 400);
             EXPECT_EQ(j["metadata"]["parameter"], c.parameter);
-            EXPECT_NE(j["metadata"]["error"].get<std::string>().find(c.says), std::string::npos) << r.body;
+            EXPECT_NE(j["metadata"]["error"].get<std::string>().find(c.says), std::string::npos) << r.body.text();
         } else {
             EXPECT_EQ(r.contentType, "text/plain; charset=utf-8");
-            EXPECT_EQ(r.body.rfind("Error 400: Bad Request\n\n", 0), 0u) << r.body;
-            EXPECT_NE(r.body.find(c.says), std::string::npos) << r.body;
+            EXPECT_EQ(r.body.text().rfind("Error 400: Bad Request\n\n", 0), 0u) << r.body.text();
+            EXPECT_NE(r.body.text().find(c.says), std::string::npos) << r.body.text();
         }
     }
 }
@@ -227,7 +300,7 @@ TEST_F(DataServiceTest, ADayOfSecondsOfFourElementsIsJustAllowed) {
 TEST_F(DataServiceTest, ObservatoriesAreAGeoJsonFeatureCollection) {
     const auto r = service_.observatories();
     EXPECT_EQ(r.contentType, "application/geo+json");
-    const auto j = nlohmann::json::parse(r.body);
+    const auto j = nlohmann::json::parse(r.body.text());
     EXPECT_EQ(j["type"], "FeatureCollection");
     ASSERT_EQ(j["features"].size(), 2u);
     const auto& abc = j["features"][0];
@@ -238,7 +311,7 @@ TEST_F(DataServiceTest, ObservatoriesAreAGeoJsonFeatureCollection) {
     EXPECT_EQ(abc["properties"]["agency_name"], "Zuva Geophysical Institute");
     EXPECT_EQ(abc["geometry"], nlohmann::json::parse(R"({"type":"Point","coordinates":[348.25,48.117,545]})"));
     EXPECT_EQ(j["features"][1]["id"], "XYZ");
-    EXPECT_EQ(nlohmann::json::parse(service_.observatory("xyz").body)["id"], "XYZ");
+    EXPECT_EQ(nlohmann::json::parse(service_.observatory("xyz").body.text())["id"], "XYZ");
     EXPECT_EQ(service_.observatory("QQQ").status, 404);
 }
 
@@ -285,7 +358,7 @@ TEST(DataServiceFaultTest, ADayFileThatCannotBeReadIsAServerErrorWithoutPathsAnd
     const auto r = service.data({{"id", "ABC"}, {"starttime", "2026-03-14T23:00:00Z"}, {"endtime", "2026-03-15T01:00:00Z"}},
                                 testing::kDay + 3 * 86400, "/ws/data/");
     EXPECT_EQ(r.status, 500);
-    EXPECT_EQ(r.body, "Error 500: the archive of ABC could not be read; zuva-web's log says why\n");
+    EXPECT_EQ(r.body.text(), "Error 500: the archive of ABC could not be read; zuva-web's log says why\n");
     ASSERT_EQ(log.size(), 1u);
     EXPECT_EQ(log[0], "Data request for ABC failed: not a regular file: " + blocked);
     // The day before is still served.

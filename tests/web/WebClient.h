@@ -32,8 +32,8 @@ inline bool eventually(const std::function<bool()>& done, std::chrono::seconds l
 class RunningWeb {
 public:
     RunningWeb(const std::string& archive, std::function<StatusSnapshot()> status, std::function<std::int64_t()> clock,
-               int readTimeout = 10, const std::string& title = "Test <network>")
-        : server_(options(archive, readTimeout, title), std::move(status), std::move(clock), [this](const std::string& l) {
+               int readTimeout = 10, const std::string& title = "Test <network>", int maxWaiting = 64)
+        : server_(options(archive, readTimeout, title, maxWaiting), std::move(status), std::move(clock), [this](const std::string& l) {
               std::lock_guard<std::mutex> lock(mutex_);
               log_ += l + "\n";
           }) {
@@ -48,10 +48,16 @@ public:
         return c;
     }
     std::string url() const { return "http://127.0.0.1:" + std::to_string(port()); }
+    std::string log() {
+        std::lock_guard<std::mutex> lock(mutex_);
+        return log_;
+    }
 
 private:
-    static WebServer::Options options(const std::string& archive, int readTimeout, const std::string& title) {
+    static WebServer::Options options(const std::string& archive, int readTimeout, const std::string& title,
+                                      int maxWaiting) {
         WebServer::Options o;
+        o.maxWaiting = maxWaiting;
         o.archive = archive;
         o.port = 0;
         o.title = title;

@@ -5,6 +5,12 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdlib>
+#include <filesystem>
+#include <thread>
+#include <vector>
+
 #include <nlohmann/json.hpp>
 
 #include "network/MosquittoBroker.h"
@@ -141,6 +147,62 @@ TEST_F(WebServerTest, SlowClientsDoNotHoldUpTheOthers) {
     EXPECT_EQ(r->status, 200);
     EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(60));
     for (int fd : slow) ::close(fd);
+}
+
+// Sockets of this process on the server's side of connections to `port`.
+int acceptedSockets(int port) {
+    int n = 0;
+    for (const auto& entry : std::filesystem::directory_iterator("/proc/self/fd")) {
+        const int fd = std::atoi(entry.path().filename().c_str());
+        sockaddr_in local{}, peer{};
+        socklen_t a = sizeof local, b = sizeof peer;
+        if (::getsockname(fd, reinterpret_cast<sockaddr*>(&local), &a) == 0 && local.sin_family == AF_INET &&
+            ntohs(local.sin_port) == port && ::getpeername(fd, reinterpret_cast<sockaddr*>(&peer), &b) == 0)
+            ++n;
+    }
+    return n;
+}
+
+TEST_F(WebServerTest, ThousandsOfIdleConnectionsHoldBoundedSocketsAndTheServiceStillAnswers) {
+    constexpr int kWaiting = 8, kWorkers = 8, kIdle = 1000;
+    RunningWeb web(archive_->root(), [this] { return status(); }, [] { return kNow; }, 1, "Test", kWaiting);
+    // Connections that send nothing, opened without waiting for the server to take them.
+    std::vector<int> idle;
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_port = htons(static_cast<std::uint16_t>(web.port()));
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    for (int i = 0; i < kIdle; ++i) {
+        const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK, 0);
+        ASSERT_GE(fd, 0) << "open files: raise the limit to run this test";
+        ::connect(fd, reinterpret_cast<sockaddr*>(&a), sizeof a);
+        idle.push_back(fd);
+    }
+    // The server takes as many as its workers and queue hold, and no more, while they wait.
+    const int bound = kWorkers + kWaiting + 1;  // and the one the accepting thread holds
+    ASSERT_TRUE(eventually([&] { return acceptedSockets(web.port()) >= kWorkers + kWaiting; }));
+    int most = 0;
+    for (int i = 0; i < 20; ++i) {
+        most = std::max(most, acceptedSockets(web.port()));
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+    EXPECT_LE(most, bound);
+    // With a hundred idle ones left, a client behind them is answered as they time out.
+    for (std::size_t i = 100; i < idle.size(); ++i) ::close(idle[i]);
+    idle.resize(100);
+    auto c = web.client();
+    c.set_connection_timeout(300);
+    c.set_read_timeout(300);
+    const auto r = c.Get("/metrics");
+    ASSERT_TRUE(r);
+    EXPECT_EQ(r->status, 200);
+    for (int fd : idle) ::close(fd);
+    // The busy spell is one line when it begins, however many connections waited.
+    const std::string log = web.log();
+    const std::string begins =
+        "All 8 workers are busy and 8 connections wait for one; further connections wait in the system's backlog\n";
+    ASSERT_NE(log.find(begins), std::string::npos) << log;
+    EXPECT_EQ(log.find(begins), log.rfind(begins)) << log;
 }
 
 TEST(WebStatusTest, StatusFollowsTheBrokerAndSurvivesItsAbsence) {

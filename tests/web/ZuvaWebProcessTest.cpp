@@ -171,13 +171,13 @@ TEST(ZuvaWebProcessTest, ServesWhatZuvaCollectArchivedFromTheBroker) {
     DataService service(reader, "NT");
     const auto r = service.data({{"id", "ABC"}, {"sampling_period", "1"}, {"starttime", "2026-03-13T23:59:50Z"},
                                  {"endtime", "2026-03-14T00:00:09Z"}}, kDay + 86400, "/ws/data/");
-    ASSERT_EQ(r.status, 200) << r.body;
+    ASSERT_EQ(r.status, 200) << r.body.text();
     const std::string a = testing::readText(first), b = testing::readText(second);
-    EXPECT_EQ(r.body, testing::headerOf(a) + testing::recordsOf(a, 86400 - 10, 10) + testing::recordsOf(b, 0, 10));
-    EXPECT_NE(r.body.find(" Station Name           Alpha Base"), std::string::npos);
+    EXPECT_EQ(r.body.text(), testing::headerOf(a) + testing::recordsOf(a, 86400 - 10, 10) + testing::recordsOf(b, 0, 10));
+    EXPECT_NE(r.body.text().find(" Station Name           Alpha Base"), std::string::npos);
     const auto j = nlohmann::json::parse(service.data({{"id", "abc"}, {"sampling_period", "1"}, {"format", "json"},
                                                        {"starttime", "2026-03-13T23:59:50Z"}, {"endtime", "2026-03-14T00:00:09Z"}},
-                                                      kDay + 86400, "/ws/data/").body);
+                                                      kDay + 86400, "/ws/data/").body.text());
     ASSERT_EQ(j["values"][0]["values"].size(), published.size());
     for (std::size_t i = 0; i < published.size(); ++i) EXPECT_DOUBLE_EQ(j["values"][0]["values"][i].get<double>(), published[i]);
     collect.terminate();
