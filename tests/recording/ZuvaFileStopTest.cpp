@@ -117,7 +117,11 @@ TEST_P(ZuvaFileStop, ASignalHalfWayEndsItWithinASecondWithOneLineAndNoFileLeft) 
         line.replace(line.size() - 15, 15, "written before the stop:");
         for (const std::string& name : written) line += " " + out + "/" + name;
     }
-    EXPECT_EQ(readFile(dir.file("stderr")), line + "\n");
+    // Before it, a repeat of the input has one line for the seconds it left out.
+    std::string err = readFile(dir.file("stderr"));
+    const std::string repeat = "zuva-file: " + input + ": 21600 seconds at or before a second already taken were left out\n";
+    while (err.compare(0, repeat.size(), repeat) == 0) err.erase(0, repeat.size());
+    EXPECT_EQ(err, line + "\n");
     // Nothing left: no output under its final name, no passing file.
     auto after = namesIn(dir.path());
     after.erase(std::remove_if(after.begin(), after.end(),
@@ -150,8 +154,14 @@ INSTANTIATE_TEST_SUITE_P(
                  }(),
                  SIGTERM,
                  "zuva-file: report: stopped by SIGTERM; no report written"},
+        // The file many times over, so that the conversion still runs when the signal
+        // comes: the repeats are read again and their seconds left out, each with a line.
         StopCase{"IagaOnSigterm",
-                 {"iaga", "--config", "zuva.ini", "--out", "OUT", "FILE"},
+                 [] {
+                     std::vector<std::string> a{"iaga", "--config", "zuva.ini", "--out", "OUT"};
+                     for (int i = 0; i < 60; ++i) a.push_back("FILE");
+                     return a;
+                 }(),
                  SIGTERM,
                  "zuva-file: iaga: stopped by SIGTERM; no file written"}),
     [](const ::testing::TestParamInfo<StopCase>& row) { return std::string(row.param.name); });
