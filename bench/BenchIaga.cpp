@@ -43,6 +43,7 @@
 #include "recording/LogSink.h"
 
 #include "GeneratedDataFile.h"
+#include "PairedTiming.h"
 
 namespace {
 
@@ -135,58 +136,19 @@ void ConvertDay(benchmark::State& state) {
 }
 BENCHMARK(ConvertDay)->Arg(256)->Arg(64)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 
-double processCpuSeconds() {
-    timespec t{};
-    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
-    return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) * 1e-9;
-}
-
-struct Spent {
-    double cpu = 0, wall = 0;
-};
-
-Spent spend(const std::function<void()>& f) {
-    const double cpu = processCpuSeconds();
-    const auto wall = std::chrono::steady_clock::now();
-    f();
-    return {processCpuSeconds() - cpu, std::chrono::duration<double>(std::chrono::steady_clock::now() - wall).count()};
-}
-
-double median(std::vector<double> v) {
-    std::sort(v.begin(), v.end());
-    const std::size_t m = v.size() / 2;
-    return v.size() % 2 ? v[m] : (v[m - 1] + v[m]) / 2.0;
-}
-
 // Pairs in alternating order from a warm file, the ratio taken per pair.
 void ConvertDayRatio(benchmark::State& state) {
     const DayFile& f = dayFile(static_cast<int>(state.range(0)));
-    const char* roundsText = std::getenv("ZUVA_BENCH_ROUNDS");
-    const int rounds = std::max(1, roundsText ? std::atoi(roundsText) : 5);
+    const int rounds = bench::benchRounds(5);
     for (auto _ : state) {
         readDay(f);  // the file into the page cache
-        std::vector<double> cpu, wall;
+        bench::PairedRatios ratios;
         for (int r = 0; r < rounds; ++r) {
-            Spent base, conversion;
             std::size_t written = 0;
-            if (r % 2 == 0) {
-                base = spend([&] { readDay(f); });
-                conversion = spend([&] { written = convertDay(f); });
-            } else {
-                conversion = spend([&] { written = convertDay(f); });
-                base = spend([&] { readDay(f); });
-            }
+            ratios.add(bench::spendPair(r, [&] { readDay(f); }, [&] { written = convertDay(f); }));
             if (written != 2) state.SkipWithError("the conversion did not write both day files");
-            cpu.push_back(conversion.cpu / base.cpu);
-            wall.push_back(conversion.wall / base.wall);
         }
-        state.counters["ratio_cpu_median"] = median(cpu);
-        state.counters["ratio_cpu_min"] = *std::min_element(cpu.begin(), cpu.end());
-        state.counters["ratio_cpu_max"] = *std::max_element(cpu.begin(), cpu.end());
-        state.counters["ratio_wall_median"] = median(wall);
-        state.counters["ratio_wall_min"] = *std::min_element(wall.begin(), wall.end());
-        state.counters["ratio_wall_max"] = *std::max_element(wall.begin(), wall.end());
-        state.counters["rounds"] = rounds;
+        ratios.report(state, rounds);
     }
 }
 BENCHMARK(ConvertDayRatio)->Arg(256)->Arg(64)->Arg(1)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();

@@ -37,6 +37,7 @@
 #include "display/FileViewerData.h"
 #include "display/FileViewerPlot.h"
 #include "GeneratedDataFile.h"
+#include "PairedTiming.h"
 #include "ViewerBenchSupport.h"
 #include "recording/DataFileHeaderComposer.h"
 #include "recording/DataFileHeaderReader.h"
@@ -172,24 +173,6 @@ void WindowOpenAndFirstDraw(benchmark::State& state) {
 }
 BENCHMARK(WindowOpenAndFirstDraw)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 
-// The process's CPU time (every thread) and the wall time of one call.
-struct Spent {
-    double cpu = 0.0;
-    double wall = 0.0;
-};
-double processCpuSeconds() {
-    timespec t{};
-    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
-    return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) * 1e-9;
-}
-template <typename F>
-Spent spend(F&& f) {
-    const double cpu = processCpuSeconds();
-    const auto wall = std::chrono::steady_clock::now();
-    f();
-    return {processCpuSeconds() - cpu, std::chrono::duration<double>(std::chrono::steady_clock::now() - wall).count()};
-}
-
 std::size_t bareRead(const std::string& name) {
     NoLog log;
     ArraysConsumer consumer;
@@ -214,12 +197,6 @@ std::size_t windowOpen(zuva::app::TForm1& form, const std::string& name) {
     return form.viewer().samples().size();
 }
 
-double median(std::vector<double> v) {
-    std::sort(v.begin(), v.end());
-    const std::size_t m = v.size() / 2;
-    return v.size() % 2 ? v[m] : (v[m - 1] + v[m]) / 2.0;
-}
-
 // Why a single pair swings: the file's pages are in the cache for whichever read comes
 // second (the baseline ran first on a file just written, or evicted by the viewer's
 // memory), the window's two threads compete with other processes for the two cores
@@ -229,37 +206,23 @@ double median(std::vector<double> v) {
 // ratio is taken per pair, as CPU time and as wall time.
 void OpenDayRatio(benchmark::State& state) {
     const DayFile& file = dayFile();
-    const char* roundsText = std::getenv("ZUVA_BENCH_ROUNDS");
-    const int rounds = std::max(1, roundsText ? std::atoi(roundsText) : 5);
+    const int rounds = zuva::bench::benchRounds(5);
     for (auto _ : state) {
         bareRead(file.name);  // the file into the page cache
-        std::vector<double> cpu, wall;
+        zuva::bench::PairedRatios ratios;
         for (int r = 0; r < rounds; ++r) {
-            Spent base, open;
             std::size_t baseSamples = 0, openSamples = 0;
             g_window.reset();
             g_window = std::make_unique<Window>();
             QCoreApplication::processEvents();
             zuva::app::TForm1& form = *g_window->form;
-            if (r % 2 == 0) {
-                base = spend([&] { baseSamples = bareRead(file.name); });
-                open = spend([&] { openSamples = windowOpen(form, file.name); });
-            } else {
-                open = spend([&] { openSamples = windowOpen(form, file.name); });
-                base = spend([&] { baseSamples = bareRead(file.name); });
-            }
+            const auto pair = zuva::bench::spendPair(
+                r, [&] { baseSamples = bareRead(file.name); }, [&] { openSamples = windowOpen(form, file.name); });
             g_window.reset();
             if (baseSamples == 0 || openSamples != baseSamples) state.SkipWithError("samples differ");
-            cpu.push_back(open.cpu / base.cpu);
-            wall.push_back(open.wall / base.wall);
+            ratios.add(pair);
         }
-        state.counters["ratio_cpu_median"] = median(cpu);
-        state.counters["ratio_cpu_min"] = *std::min_element(cpu.begin(), cpu.end());
-        state.counters["ratio_cpu_max"] = *std::max_element(cpu.begin(), cpu.end());
-        state.counters["ratio_wall_median"] = median(wall);
-        state.counters["ratio_wall_min"] = *std::min_element(wall.begin(), wall.end());
-        state.counters["ratio_wall_max"] = *std::max_element(wall.begin(), wall.end());
-        state.counters["rounds"] = rounds;
+        ratios.report(state, rounds);
     }
 }
 

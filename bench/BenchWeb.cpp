@@ -39,6 +39,7 @@
 #include <httplib.h>
 
 #include "LoopbackHttpClient.h"
+#include "PairedTiming.h"
 #include "archive/ArchiveDayFile.h"
 #include "products/IagaFormat.h"
 #include "recording/FileBytes.h"
@@ -121,16 +122,7 @@ std::string readWhole(const std::string& path) {
     return text;
 }
 
-int rounds() {
-    const char* text = std::getenv("ZUVA_BENCH_ROUNDS");
-    return std::max(3, text ? std::atoi(text) : 15);
-}
-
-double processCpuSeconds() {
-    timespec t{};
-    ::clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
-    return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) / 1e9;
-}
+int rounds() { return zuva::bench::benchRounds(15, 3); }
 
 // `measured` over `base` in pairs taken in alternating order (so neither always runs on
 // the other's warm caches or on a machine the other left busy), after one of each to warm
@@ -146,11 +138,11 @@ void pairedRatio(benchmark::State& state, const std::function<std::size_t()>& me
     };
     const auto timed = [](const std::function<std::size_t()>& f) {
         Spent s;
-        const double c0 = processCpuSeconds();
+        const double c0 = zuva::bench::processCpuSeconds();
         const auto t0 = Clock::now();
         s.size = f();
         s.wall = seconds(Clock::now() - t0);
-        s.cpu = processCpuSeconds() - c0;
+        s.cpu = zuva::bench::processCpuSeconds() - c0;
         return s;
     };
     const std::function<std::size_t()> base = [&] {
@@ -338,17 +330,17 @@ void Metrics50Growing(benchmark::State& state) {
     double scrape = 0, whole = 0, scrapeCpu = 0, wholeCpu = 0;
     for (auto _ : state) {
         grow.second();
-        const double c0 = processCpuSeconds();
+        const double c0 = zuva::bench::processCpuSeconds();
         auto t0 = Clock::now();
         const auto r = client.Get("/metrics");
         auto t1 = Clock::now();
-        const double c1 = processCpuSeconds();
+        const double c1 = zuva::bench::processCpuSeconds();
         if (!r || r->body.find("zuva_station_up{station=\"SBX\"} 1") == std::string::npos) {
             state.SkipWithError("metrics without the 50th station");
             return;
         }
         grow.second();
-        const double c2 = processCpuSeconds();
+        const double c2 = zuva::bench::processCpuSeconds();
         auto t2 = Clock::now();
         std::size_t records = 0;
         for (const std::string& path : grow.paths())
@@ -356,7 +348,7 @@ void Metrics50Growing(benchmark::State& state) {
         auto t3 = Clock::now();
         benchmark::DoNotOptimize(records);
         scrapeCpu += c1 - c0;
-        wholeCpu += processCpuSeconds() - c2;
+        wholeCpu += zuva::bench::processCpuSeconds() - c2;
         scrape += seconds(t1 - t0);
         whole += seconds(t3 - t2);
         state.SetIterationTime(seconds(t1 - t0));
