@@ -14,14 +14,32 @@ constexpr std::int64_t kDaySeconds = 86400;
 bool DataFileSeconds::consumeBlock(const recording::RecordBlock& block) {
     if (stop_ && stop_()) return false;
     const std::size_t n = block.samplesPerRecord;
+    std::size_t runStart = 0;     // the first record of the run not yet handed on
+    std::int64_t runTime = 0;     // its time
+    const auto handOn = [&](std::size_t end) {
+        if (end == runStart) return;
+        const std::size_t at = runStart * n, length = (end - runStart) * n;
+        runSink_(runTime, static_cast<int>(n), end - runStart, block.bx.subspan(at, length),
+                 block.by.subspan(at, length), block.bz.subspan(at, length));
+    };
     for (std::size_t i = 0; i < block.recordCount; ++i) {
         const int second = block.recordSecond[i];
         if (second < last_ - kDaySeconds / 2) date_ += kDaySeconds;
         last_ = second;
-        const std::size_t at = i * n;
-        sink_(date_ + second, static_cast<int>(n), block.bx.subspan(at, n), block.by.subspan(at, n),
-              block.bz.subspan(at, n));
+        const std::int64_t time = date_ + second;
+        if (!runSink_) {
+            const std::size_t at = i * n;
+            sink_(time, static_cast<int>(n), block.bx.subspan(at, n), block.by.subspan(at, n),
+                  block.bz.subspan(at, n));
+            continue;
+        }
+        if (i > runStart && time != runTime + static_cast<std::int64_t>(i - runStart)) {
+            handOn(i);
+            runStart = i;
+        }
+        if (i == runStart) runTime = time;
     }
+    if (runSink_) handOn(block.recordCount);
     return true;
 }
 

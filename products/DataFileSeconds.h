@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <optional>
@@ -18,12 +19,19 @@ class DataFileSeconds final : public recording::RecordBlockConsumer {
 public:
     using Sink = std::function<void(std::int64_t time, int rate, std::span<const double> x,
                                     std::span<const double> y, std::span<const double> z)>;
+    // A run of `count` seconds one after the other from `time`, their samples one
+    // after the other (count * rate of each component), as long as a block of records
+    // holds them in time order without a gap.
+    using RunSink = std::function<void(std::int64_t time, int rate, std::size_t count, std::span<const double> x,
+                                       std::span<const double> y, std::span<const double> z)>;
 
     // date: 00:00:00 UTC of the day the file began; firstSecond: the time of day of
     // its first record, so that a tail read alone still finds a midnight before it.
     // `stop` (may be empty), asked before each block, ends the reading when true.
     DataFileSeconds(std::int64_t date, int firstSecond, Sink sink, std::function<bool()> stop = {})
         : date_(date), last_(firstSecond), sink_(std::move(sink)), stop_(std::move(stop)) {}
+    DataFileSeconds(std::int64_t date, int firstSecond, RunSink sink, std::function<bool()> stop = {})
+        : date_(date), last_(firstSecond), runSink_(std::move(sink)), stop_(std::move(stop)) {}
 
     bool consumeBlock(const recording::RecordBlock& block) override;
 
@@ -37,6 +45,7 @@ private:
     std::int64_t date_;
     int last_;
     Sink sink_;
+    RunSink runSink_;
     std::function<bool()> stop_;
 };
 

@@ -25,6 +25,11 @@ bool FilterChain::addSecond(std::int64_t time, int rate, std::span<const double>
     return seconds_.add(time, rate, x, y, z);
 }
 
+std::size_t FilterChain::addSeconds(std::int64_t time, int rate, std::size_t count, std::span<const double> x,
+                                    std::span<const double> y, std::span<const double> z) {
+    return seconds_.addRun(time, rate, count, x, y, z);
+}
+
 bool FilterChain::addSecondValue(const FieldValue& value) {
     if (lastValueSet_ && value.time <= lastValue_) return false;
     secondValue(value);

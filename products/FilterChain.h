@@ -1,6 +1,7 @@
 #pragma once
 
 #include <climits>
+#include <cstddef>
 #include <cstdint>
 #include <span>
 #include <string>
@@ -33,6 +34,10 @@ public:
     // last second taken, left out.
     bool addSecond(std::int64_t time, int rate, std::span<const double> x, std::span<const double> y,
                    std::span<const double> z);
+    // `count` seconds one after the other (see SecondFilter::addRun). Returns how many
+    // were taken; the ones left out come first.
+    std::size_t addSeconds(std::int64_t time, int rate, std::size_t count, std::span<const double> x,
+                           std::span<const double> y, std::span<const double> z);
     // A one-second value made elsewhere (an IAGA-2002 one-second file): handed on as
     // it is and into the one-minute filter. False: not later than the last one.
     bool addSecondValue(const FieldValue& value);

@@ -412,13 +412,18 @@ IagaConversion::Result IagaConversion::run(const Request& request) {
         lastWasZuv = in.zuv;
         std::size_t leftOut = 0;
         if (in.zuv) {
-            DataFileSeconds feed(in.date, static_cast<int>(in.start - in.date),
-                                 [&](std::int64_t t, int rate, std::span<const double> x, std::span<const double> y,
-                                     std::span<const double> z) {
-                                     if (chain.addSecond(t, rate, x, y, z)) days.insert(recording::UtcCalendar::dayStart(t));
-                                     else ++leftOut;
-                                 },
-                                 request.stopRequested);
+            const DataFileSeconds::RunSink run = [&](std::int64_t t, int rate, std::size_t count,
+                                                     std::span<const double> x, std::span<const double> y,
+                                                     std::span<const double> z) {
+                const std::size_t taken = chain.addSeconds(t, rate, count, x, y, z);
+                leftOut += count - taken;
+                if (taken == 0) return;
+                const std::int64_t last = t + static_cast<std::int64_t>(count) - 1;
+                for (std::int64_t day = recording::UtcCalendar::dayStart(last - static_cast<std::int64_t>(taken) + 1);
+                     day <= last; day += kDaySeconds)
+                    days.insert(day);
+            };
+            DataFileSeconds feed(in.date, static_cast<int>(in.start - in.date), run, request.stopRequested);
             try {
                 recording::DataRecordReader(log_).read(in.path, in.scan, feed);
             } catch (const recording::TimeEncodeError& e) {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <span>
@@ -40,6 +41,12 @@ public:
     // that is not 1, 2, 4, ..., 256 or spans of another length.
     bool add(std::int64_t time, int rate, std::span<const double> x, std::span<const double> y,
              std::span<const double> z);
+    // `count` seconds one after the other from `time`, all at `rate`, their samples
+    // one after the other in each span (count * rate): the same values as adding them
+    // one by one, without copying them. Returns how many were taken; those not later
+    // than the last one taken, the first ones, are left out. Throws as add() does.
+    std::size_t addRun(std::int64_t time, int rate, std::size_t count, std::span<const double> x,
+                       std::span<const double> y, std::span<const double> z);
     // Hands out the values still waiting, those the data taken reach, and starts afresh.
     void finish();
 
@@ -50,6 +57,8 @@ public:
 private:
     struct Slot {
         std::int64_t time = INT64_MIN;
+        // The samples the stages may still read of the second (keep()); the others
+        // are left as they were.
         std::vector<double> x, y, z;
         DecimatedSecond decimated;
         Second samples(int rate) const { return {rate, x.data(), y.data(), z.data()}; }
@@ -63,6 +72,7 @@ private:
     Slot& slot(std::int64_t time) { return slots_[static_cast<std::size_t>(time & (kSlots - 1))]; }
     const Slot* held(std::int64_t time) const;
     void emitUpTo(std::int64_t last);
+    static void keep(Slot& s, const Second& cur);
     // Makes the last sample of the last second taken, `next` following it (rate 0: a gap).
     void completeLast(const Second& next);
 

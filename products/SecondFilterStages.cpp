@@ -6,19 +6,29 @@
 #include <cstddef>
 #include <vector>
 
+#include "products/LaneSums.h"
+
 namespace zuva::products {
 
 namespace {
 
 // The longest reach of one decimated sample: 3B - 2 input samples, B = 256 / 8.
 constexpr int kMaxTaps = 3 * (256 / DecimatedSecond::kMaxRate) - 2;
+// The filters are run eight taps at a time (LaneSums), with zero taps after the last.
+constexpr int padded(int taps) { return (taps + 7) / 8 * 8; }
 
 // The stages from B * 8 Hz to 8 Hz as one filter: [1 3 3 1] / 8 halving log2(B)
 // times is the moving sum of B samples applied three times, divided by B^3 (exact in
-// binary). Entry log2(B).
-const std::vector<double>& taps(int b) {
-    static const std::array<std::vector<double>, 6> all = [] {
-        std::array<std::vector<double>, 6> t;
+// binary).
+struct Taps {
+    std::vector<double> h;  // 3B - 2 taps, then zeros up to a multiple of eight
+    int length = 0;         // 3B - 2
+};
+
+// Entry log2(B).
+const Taps& taps(int b) {
+    static const std::array<Taps, 6> all = [] {
+        std::array<Taps, 6> t;
         for (int i = 1; i <= 5; ++i) {
             const int width = 1 << i;
             std::vector<double> h(1, 1.0);
@@ -30,7 +40,10 @@ const std::vector<double>& taps(int b) {
             }
             const double scale = 1.0 / (static_cast<double>(width) * width * width);
             for (double& v : h) v *= scale;
-            t[static_cast<std::size_t>(i)] = std::move(h);
+            Taps& entry = t[static_cast<std::size_t>(i)];
+            entry.length = static_cast<int>(h.size());
+            h.resize(static_cast<std::size_t>(padded(entry.length)), 0.0);
+            entry.h = std::move(h);
         }
         return t;
     }();
@@ -71,20 +84,19 @@ bool neighbourSample(const SecondSamples& s, int n, int i, double& x, double& y,
     return true;
 }
 
-// The symmetric filter `h` (even length) over three runs of input.
+// The filter `h` (a multiple of eight taps) over three runs of input, in the lanes'
+// fixed order; built for AVX2 and for any x86-64, chosen when the program is loaded.
+#if defined(__x86_64__) && defined(__GNUC__) && !defined(__clang__)
+__attribute__((target_clones("avx2", "default")))
+#endif
 void apply(const std::vector<double>& h, const double* x, const double* y, const double* z, double& ox, double& oy,
            double& oz) {
-    const std::size_t length = h.size();
-    double sx = 0, sy = 0, sz = 0;
-    for (std::size_t i = 0; i < length / 2; ++i) {
-        const std::size_t j = length - 1 - i;
-        sx += h[i] * (x[i] + x[j]);
-        sy += h[i] * (y[i] + y[j]);
-        sz += h[i] * (z[i] + z[j]);
-    }
-    ox = sx;
-    oy = sy;
-    oz = sz;
+    LaneSums sums;
+    for (std::size_t i = 0; i < h.size(); i += 8) sums.addEight(h.data() + i, x + i, y + i, z + i);
+    const LaneSums::Totals t = sums.totals();
+    ox = t.x;
+    oy = t.y;
+    oz = t.z;
 }
 
 }  // namespace
@@ -106,19 +118,25 @@ void SecondFilterStages::decimate(const SecondSamples& prev, const SecondSamples
         return;
     }
     const int b = n / DecimatedSecond::kMaxRate;
-    const std::vector<double>& h = taps(b);
-    const int length = static_cast<int>(h.size());
+    const Taps& filter = taps(b);
+    const std::vector<double>& h = filter.h;
+    const int length = filter.length;
     for (int k = from; k < to; ++k) {
         const auto o = static_cast<std::size_t>(k);
         const int start = k * b - (b - 1);  // the first input sample it reaches
-        if (start >= 0 && start + length <= n) {
+        if (start >= -cur.before && start + static_cast<int>(h.size()) <= n + cur.after) {
+            // Within the second or its run: the samples in place. The zero taps at the
+            // end may reach samples beyond the filter's own; they add nothing.
             apply(h, cur.x + start, cur.y + start, cur.z + start, out.x[o], out.y[o], out.z[o]);
             out.present[o] = 1.0;
             continue;
         }
         // At the edge: the samples of the neighbour, or zeros where it is missing; the
         // share of the weight on data goes to `present`.
-        std::array<double, kMaxTaps> bx, by, bz;
+        std::array<double, padded(kMaxTaps)> bx, by, bz;
+        std::fill(bx.begin() + length, bx.end(), 0.0);
+        std::fill(by.begin() + length, by.end(), 0.0);
+        std::fill(bz.begin() + length, bz.end(), 0.0);
         const SecondSamples& side = start < 0 ? prev : next;
         if (side.rate == n) {
             // The usual case, a neighbour at the same rate: both runs as they are.

@@ -26,8 +26,12 @@ public:
     static int outputRate(int rate) { return rate < DecimatedSecond::kMaxRate ? rate : DecimatedSecond::kMaxRate; }
 
     // Samples [from, to) of `out` from the second `cur` and its neighbours (rate 0:
-    // missing). A sample is the same whatever range it is computed in, so the last
-    // one can be made again when the following second comes in.
+    // missing), read in place where `cur` lies in a run (SecondSamples::before, after).
+    // A sample is the same bit for bit whatever range it is computed in and wherever
+    // its neighbours are read from, so the last one can be made again when the
+    // following second comes in. Of a neighbour recorded faster than 8 Hz no
+    // more than its last (or first) quarter second is read, and of `cur` for sample
+    // `samples - 1` no more than its last quarter.
     static void decimate(const SecondSamples& prev, const SecondSamples& cur, const SecondSamples& next, int from,
                          int to, DecimatedSecond& out);
 };

@@ -7,6 +7,7 @@
 #include <functional>
 #include <map>
 #include <random>
+#include <span>
 #include <numbers>
 #include <string>
 
@@ -148,6 +149,63 @@ TEST(SecondFilter, StreamingGivesBitForBitTheValuesOfTheWholeEvaluation) {
     EXPECT_GT(computed, 100u);
 }
 
+// Runs of seconds in one array give the values of the same seconds added one by one,
+// bit for bit: runs of 1 to 70 seconds, gaps and changes of rate between them, and
+// runs that begin with seconds already taken or hold none but those.
+TEST(SecondFilter, RunsGiveBitForBitTheValuesOfTheSecondsOneByOne) {
+    struct Run {
+        int first, count, rate;
+    };
+    const std::vector<Run> runs = {{0, 70, 256},  {50, 10, 256}, {70, 1, 256},  {71, 2, 256}, {75, 30, 256}, {100, 10, 256},
+                                   {110, 1, 64},  {111, 20, 64}, {131, 9, 16}, {140, 5, 4},   {145, 20, 256},
+                                   {166, 40, 32}, {206, 3, 256}, {209, 1, 1},  {210, 30, 256}};
+    std::mt19937 rng(7);
+    std::normal_distribution<double> noise(0.0, 0.5);
+    std::vector<FieldValue> oneByOne, inRuns;
+    SecondFilter single([&](const FieldValue& v) { oneByOne.push_back(v); });
+    SecondFilter batched([&](const FieldValue& v) { inRuns.push_back(v); });
+    std::map<std::int64_t, std::pair<int, bool>> expectedTaken;  // by one by one: rate, taken
+    for (const Run& r : runs) {
+        std::vector<double> x, y, z;
+        for (int i = 0; i < r.count; ++i) {
+            testing::SynthSecond s = synthSecond(kStart + r.first + i, r.rate, slowSine);
+            for (int k = 0; k < r.rate; ++k) {
+                x.push_back(s.x[static_cast<std::size_t>(k)] + noise(rng));
+                y.push_back(s.y[static_cast<std::size_t>(k)] + noise(rng));
+                z.push_back(s.z[static_cast<std::size_t>(k)] + noise(rng));
+            }
+        }
+        std::size_t takenOneByOne = 0;
+        for (int i = 0; i < r.count; ++i) {
+            const auto at = static_cast<std::size_t>(i * r.rate);
+            const auto n = static_cast<std::size_t>(r.rate);
+            takenOneByOne += single.add(kStart + r.first + i, r.rate, std::span(x).subspan(at, n),
+                                        std::span(y).subspan(at, n), std::span(z).subspan(at, n));
+        }
+        const std::size_t taken =
+            batched.addRun(kStart + r.first, r.rate, static_cast<std::size_t>(r.count), x, y, z);
+        EXPECT_EQ(taken, takenOneByOne) << "run from " << r.first;
+    }
+    single.finish();
+    batched.finish();
+    // The run from 50 was taken before as a whole, the one from 100 in its first five.
+    ASSERT_EQ(inRuns.size(), 240u + 12u);
+    ASSERT_EQ(inRuns.size(), oneByOne.size());
+    std::size_t computed = 0;
+    for (std::size_t i = 0; i < inRuns.size(); ++i) {
+        ASSERT_EQ(inRuns[i].time, oneByOne[i].time);
+        if (std::isnan(oneByOne[i].x)) {
+            EXPECT_TRUE(std::isnan(inRuns[i].x)) << inRuns[i].time - kStart;
+            continue;
+        }
+        ++computed;
+        EXPECT_EQ(inRuns[i].x, oneByOne[i].x) << inRuns[i].time - kStart;
+        EXPECT_EQ(inRuns[i].y, oneByOne[i].y) << inRuns[i].time - kStart;
+        EXPECT_EQ(inRuns[i].z, oneByOne[i].z) << inRuns[i].time - kStart;
+    }
+    EXPECT_GT(computed, 200u);
+}
+
 TEST(SecondFilter, HandsOutEachValueOnceWhenTheSecondElevenLaterIsIn) {
     std::vector<FieldValue> out;
     SecondFilter filter([&](const FieldValue& v) { out.push_back(v); });
@@ -192,6 +250,9 @@ TEST(SecondFilter, RefusesRatesWithoutWeightsAndSpansOfTheWrongLength) {
     const std::vector<double> three(3, 1.0), two(2, 1.0);
     EXPECT_THROW(filter.add(kStart, 3, three, three, three), std::invalid_argument);
     EXPECT_THROW(filter.add(kStart, 2, two, two, three), std::invalid_argument);
+    const std::vector<double> five(5, 1.0);
+    EXPECT_THROW(filter.addRun(kStart, 1, 3, three, three, five), std::invalid_argument);
+    EXPECT_THROW(filter.addRun(kStart, 2, 2, three, three, three), std::invalid_argument);
 }
 
 // The response: a sine of the given amplitude and frequency through the filter at a
