@@ -118,7 +118,7 @@ std::string dayText(const IagaHeader& header, Interval interval, std::int64_t da
         double v[4];
         for (std::size_t c = 0; c < 4; ++c)
             v[c] = notRecorded[c] ? IagaFormat::kNotRecorded : columnValue(values, fourth, k, c);
-        text += IagaFormat::dataRecord(FieldValue{t, v[0], v[1], v[2]}, v[3]);
+        IagaFormat::appendDataRecord(text, FieldValue{t, v[0], v[1], v[2]}, v[3]);
     }
     return text;
 }

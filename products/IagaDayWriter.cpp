@@ -186,7 +186,7 @@ void IagaDayWriter::valueReady(Interval interval, const FieldValue& value) {
         if (s.dropping) log_.addlogfile("IAGA-2002 files: values are taken again from " + timeText(value.time));
         s.dropping = false;
         fillUpTo(s, f, value.time);
-        f.pending += IagaFormat::dataRecord(value);
+        IagaFormat::appendDataRecord(f.pending, value, IagaFormat::kNotRecorded);
         ++f.pendingRecords;
         f.next = value.time + step;
     }

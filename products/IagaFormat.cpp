@@ -1,10 +1,10 @@
 #include "products/IagaFormat.h"
 
 #include <cctype>
-#include <charconv>
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
-#include <system_error>
+#include <cstring>
 
 #include "recording/UtcCalendar.h"
 
@@ -23,18 +23,47 @@ void putDigits(char* out, int value, int width) {
     }
 }
 
-// A value as " %9.2f" writes it, 10 characters (std::to_chars rounds as printf
-// does), or 99999.00 when it is not finite or does not fit.
+// A value rounded to hundredths as printf rounds it: to the nearest of the exact
+// binary value, ties to even. 100 * value is p + e exactly (e from one fused
+// multiply-add), and p lies a whole ulp or more from any half-integer it is not
+// equal to, so e decides only at p == n + 0.5. Returns false for values of 2^50
+// hundredths or more, which no field holds.
+bool hundredths(double magnitude, std::uint64_t& out) {
+    const double p = magnitude * 100.0;
+    if (!(p < 0x1p50)) return false;
+    const double e = std::fma(magnitude, 100.0, -p);
+    const double n = std::floor(p);
+    const double fraction = p - n;  // exact
+    auto m = static_cast<std::uint64_t>(n);
+    if (fraction > 0.5 || (fraction == 0.5 && (e > 0 || (e == 0 && (m & 1) == 1)))) ++m;
+    out = m;
+    return true;
+}
+
+// A value as " %9.2f" writes it, 10 characters, or 99999.00 when it is not finite or
+// does not fit.
 void putField(char* out, double value) {
-    char digits[32];
-    std::to_chars_result r{digits, std::errc::value_too_large};
-    if (std::isfinite(value)) r = std::to_chars(digits, digits + sizeof digits, value, std::chars_format::fixed, 2);
-    if (r.ec != std::errc{} || r.ptr - digits > 9)
-        r = std::to_chars(digits, digits + sizeof digits, IagaFormat::kMissing, std::chars_format::fixed, 2);
-    const auto length = static_cast<std::size_t>(r.ptr - digits);
-    std::size_t i = 0;
-    for (; i < 10 - length; ++i) out[i] = ' ';
-    for (std::size_t k = 0; k < length; ++k) out[i + k] = digits[k];
+    bool negative = std::signbit(value);  // printf writes -0.00 for a negative that rounds to 0
+    std::uint64_t m = 0;
+    // F9.2: nine characters at most, the sign among them.
+    if (!std::isfinite(value) || !hundredths(std::fabs(value), m) || m > (negative ? 9999999u : 99999999u)) {
+        m = static_cast<std::uint64_t>(IagaFormat::kMissing) * 100;
+        negative = false;
+    }
+    char digits[12];  // filled from the right
+    int i = 11;
+    digits[i--] = static_cast<char>('0' + m % 10);
+    digits[i--] = static_cast<char>('0' + m / 10 % 10);
+    digits[i--] = '.';
+    std::uint64_t whole = m / 100;
+    do {
+        digits[i--] = static_cast<char>('0' + whole % 10);
+        whole /= 10;
+    } while (whole > 0);
+    if (negative) digits[i--] = '-';
+    const auto length = static_cast<std::size_t>(11 - i);
+    std::memset(out, ' ', 10 - length);
+    std::memcpy(out + 10 - length, digits + i + 1, length);
 }
 
 std::string framed(std::string body) {
@@ -106,6 +135,12 @@ std::string IagaFormat::field(double value) {
 std::string IagaFormat::dataRecord(const FieldValue& value) { return dataRecord(value, kNotRecorded); }
 
 std::string IagaFormat::dataRecord(const FieldValue& value, double fourth) {
+    std::string out;
+    appendDataRecord(out, value, fourth);
+    return out;
+}
+
+void IagaFormat::appendDataRecord(std::string& out, const FieldValue& value, double fourth) {
     const recording::UtcDateTime t = recording::UtcCalendar::fromEpoch(value.time);
     // "YYYY-MM-DD hh:mm:ss.000 DDD   ", then four fields and the line's end.
     constexpr std::size_t kHead = 30;
@@ -132,16 +167,17 @@ std::string IagaFormat::dataRecord(const FieldValue& value, double fourth) {
         const int n = std::snprintf(head, sizeof head, "%04d-%02d-%02d %02d:%02d:%02d.000 %03d   ", t.year, t.month,
                                     t.day, t.hour, t.minute, t.second,
                                     recording::UtcCalendar::dayOfYear(t.year, t.month, t.day));
-        std::string out(head, static_cast<std::size_t>(n));
+        out.append(head, static_cast<std::size_t>(n));
         for (const double v : {value.x, value.y, value.z, fourth}) out += field(v);
-        return out + '\n';
+        out += '\n';
+        return;
     }
     putField(line + kHead, value.x);
     putField(line + kHead + 10, value.y);
     putField(line + kHead + 20, value.z);
     putField(line + kHead + 30, fourth);
     line[kHead + 40] = '\n';
-    return std::string(line, sizeof line);
+    out.append(line, sizeof line);
 }
 
 void IagaFormat::appendMissingRecords(std::string& out, std::int64_t from, std::int64_t step, std::size_t count) {

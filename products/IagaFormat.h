@@ -40,6 +40,8 @@ public:
     static std::string dataRecord(const FieldValue& value);
     // One data record of three values and a fourth (88888.00: not recorded).
     static std::string dataRecord(const FieldValue& value, double fourth);
+    // The same record appended to `out`.
+    static void appendDataRecord(std::string& out, const FieldValue& value, double fourth);
     // `count` records of missing X, Y, Z (and an F not recorded) from `from`, `step`
     // seconds apart, appended to `out`: the same text as that many dataRecord calls,
     // made from one formatted record with only its time of day rewritten while the

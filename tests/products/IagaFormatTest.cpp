@@ -1,12 +1,13 @@
 #include <gtest/gtest.h>
 
-#include <cstdio>
-
-#include <ostream>
-
 #include <cmath>
+#include <cstdio>
+#include <iomanip>
 #include <limits>
+#include <ostream>
+#include <random>
 #include <string>
+#include <vector>
 
 #include "products/IagaChecker.h"
 #include "products/IagaFileReader.h"
@@ -115,6 +116,31 @@ TEST(IagaFormat, FieldsAreWhatPrintfWritesForF9Point2) {
     }
     EXPECT_EQ(IagaFormat::field(std::numeric_limits<double>::quiet_NaN()), "  99999.00");
     EXPECT_EQ(IagaFormat::field(-std::numeric_limits<double>::infinity()), "  99999.00");
+}
+
+TEST(IagaFormat, FieldsAreWhatPrintfWritesOnValuesAroundEveryKindOfTie) {
+    // Random values of every magnitude a field holds, and values at and a few ulps
+    // either side of the halves of a hundredth, where rounding decides.
+    std::mt19937_64 rng(2002);
+    std::uniform_real_distribution<double> exponent(-4.0, 6.2);
+    std::uniform_int_distribution<std::int64_t> hundredths(-99999999, 99999999);
+    std::vector<double> values;
+    for (int i = 0; i < 100000; ++i) {
+        const double magnitude = std::pow(10.0, exponent(rng));
+        values.push_back(i % 2 ? magnitude : -magnitude);
+        double tie = (static_cast<double>(hundredths(rng)) + 0.5) / 100.0;
+        for (int ulps = 0; ulps < 3; ++ulps) tie = std::nextafter(tie, 0.0);
+        for (int ulps = 0; ulps < 7; ++ulps, tie = std::nextafter(tie, 2 * tie)) values.push_back(tie);
+    }
+    std::size_t wrong = 0;
+    for (const double v : values) {
+        char expected[64];
+        int n = std::snprintf(expected, sizeof expected, " %9.2f", v);
+        if (n != 10) n = std::snprintf(expected, sizeof expected, " %9.2f", IagaFormat::kMissing);
+        if (IagaFormat::field(v) != std::string(expected, static_cast<std::size_t>(n)) && ++wrong <= 5)
+            ADD_FAILURE() << std::setprecision(17) << v << ": " << IagaFormat::field(v) << " against " << expected;
+    }
+    EXPECT_EQ(wrong, 0u) << "of " << values.size();
 }
 
 TEST(IagaFormat, FileNamesFollowCodeDateTypeAndInterval) {
