@@ -24,18 +24,21 @@ void putDigits(char* out, int value, int width) {
 }
 
 // A value rounded to hundredths as printf rounds it: to the nearest of the exact
-// binary value, ties to even. 100 * value is p + e exactly (e from one fused
-// multiply-add), and p lies a whole ulp or more from any half-integer it is not
-// equal to, so e decides only at p == n + 0.5. Returns false for values of 2^50
+// binary value, ties to even. 100 * value rounds to p; p lies a whole ulp or more from
+// any half-integer it is not equal to, so only at p == n + 0.5 does the rounding error
+// e (exact from one fused multiply-add) decide. Returns false for values of 2^50
 // hundredths or more, which no field holds.
 bool hundredths(double magnitude, std::uint64_t& out) {
     const double p = magnitude * 100.0;
     if (!(p < 0x1p50)) return false;
-    const double e = std::fma(magnitude, 100.0, -p);
-    const double n = std::floor(p);
-    const double fraction = p - n;  // exact
-    auto m = static_cast<std::uint64_t>(n);
-    if (fraction > 0.5 || (fraction == 0.5 && (e > 0 || (e == 0 && (m & 1) == 1)))) ++m;
+    auto m = static_cast<std::uint64_t>(p);  // p >= 0: truncated is its floor
+    const double fraction = p - static_cast<double>(m);  // exact
+    if (fraction > 0.5) {
+        ++m;
+    } else if (fraction == 0.5) {
+        const double e = std::fma(magnitude, 100.0, -p);
+        if (e > 0 || (e == 0 && (m & 1) == 1)) ++m;
+    }
     out = m;
     return true;
 }

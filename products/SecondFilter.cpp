@@ -27,6 +27,31 @@ FieldValue SecondFilter::combine(std::int64_t time, const Window& window) {
     // samples of faster ones go into lanes, added to those sums at the end.
     double sx = 0, sy = 0, sz = 0, present = 0;
     LaneSums lanes;
+    // The usual window, every second there at one rate and none next to a gap, the
+    // same sums without looking at each second's kind and presence.
+    const DecimatedSecond* first = window[0];
+    bool usual = first != nullptr;
+    for (const DecimatedSecond* s : window) usual = usual && s && s->rate == first->rate && s->whole;
+    if (usual) {
+        const SecondFilterLowPass::Table& t = SecondFilterLowPass::of(first->rate);
+        const int n = first->samples;
+        for (std::size_t i = 0; i < window.size(); ++i) {
+            const DecimatedSecond& s = *window[i];
+            const double* w = t.weights.data() + static_cast<int>(i) * n;
+            if (first->rate > DecimatedSecond::kMaxRate) {
+                lanes.addEight(w, s.x.data(), s.y.data(), s.z.data());
+                continue;
+            }
+            for (int k = 0; k < n; ++k) {
+                const auto j = static_cast<std::size_t>(k);
+                sx += w[k] * s.x[j];
+                sy += w[k] * s.y[j];
+                sz += w[k] * s.z[j];
+            }
+        }
+        const LaneSums::Totals decimated = lanes.totals();
+        return {time, (sx + decimated.x) / t.total, (sy + decimated.y) / t.total, (sz + decimated.z) / t.total};
+    }
     int reference = 0;
     bool gaps = false;
     const SecondFilterLowPass::Table* table = nullptr;

@@ -51,6 +51,7 @@ const Table& table(int rate) {
             } else {
                 r = staged(n);
             }
+            for (const double sum : r.sums) r.total += sum;
         }
         return t;
     }();

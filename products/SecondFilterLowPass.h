@@ -22,6 +22,7 @@ public:
     struct Table {
         std::vector<double> weights;
         std::array<double, SecondFilterKernel::kSeconds> sums{};
+        double total = 0;  // the sums added up one after the other, from the first
     };
     // Throws std::invalid_argument for a rate that is not 1, 2, 4, ..., 256.
     static const Table& of(int rate);
