@@ -12,8 +12,10 @@
 //    wall time. Goal: within 2 at 256 Hz;
 //  - ReadDay/<rate> and ConvertDay/<rate>: one of each alone;
 //  - SecondFilterPerSecond/<rate> and DirectSecondFilterPerSecond/<rate>: the
-//    one-second filter alone, fed from memory, per second of input, against the
-//    kernel evaluated at the recorded rate.
+//    one-second filter alone, fed from memory one second at a time (as the recorder
+//    feeds it), per second of input, against the kernel evaluated at the recorded
+//    rate; SecondFilterRunPerSecond/<rate>: fed runs of 64 seconds (as a data file's
+//    conversion feeds it), its per_second_ns counter the CPU time per second.
 
 #include <benchmark/benchmark.h>
 
@@ -164,6 +166,26 @@ void SecondFilterPerSecond(benchmark::State& state) {
     benchmark::DoNotOptimize(sink);
 }
 BENCHMARK(SecondFilterPerSecond)->Arg(256)->Arg(64)->Arg(1);
+
+// The one-second filter fed runs of 64 seconds from one array, as a data file's
+// blocks hand them on, per second of input.
+void SecondFilterRunPerSecond(benchmark::State& state) {
+    const int rate = static_cast<int>(state.range(0));
+    constexpr std::size_t kRun = 64;
+    std::vector<double> x(static_cast<std::size_t>(rate) * kRun, 1.0);
+    double sink = 0;
+    products::SecondFilter filter([&](const products::FieldValue& v) { sink += v.x; });
+    std::int64_t t = 1773446400;
+    for (auto _ : state) {
+        filter.addRun(t, rate, kRun, x, x, x);
+        t += static_cast<std::int64_t>(kRun);
+    }
+    state.SetItemsProcessed(state.iterations() * static_cast<std::int64_t>(kRun));
+    state.counters["per_second_ns"] = benchmark::Counter(static_cast<double>(state.iterations() * kRun),
+                                                         benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+    benchmark::DoNotOptimize(sink);
+}
+BENCHMARK(SecondFilterRunPerSecond)->Arg(256)->Arg(64)->Arg(1);
 
 // The kernel evaluated at the recorded rate, one value per iteration.
 void DirectSecondFilterPerSecond(benchmark::State& state) {
