@@ -4,7 +4,6 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
-#include <cstring>
 
 #include "recording/UtcCalendar.h"
 
@@ -53,20 +52,18 @@ void putField(char* out, double value) {
         m = static_cast<std::uint64_t>(IagaFormat::kMissing) * 100;
         negative = false;
     }
-    char digits[12];  // filled from the right
-    int i = 11;
-    digits[i--] = static_cast<char>('0' + m % 10);
-    digits[i--] = static_cast<char>('0' + m / 10 % 10);
-    digits[i--] = '.';
+    // Written from the right end of the field, the blanks last.
+    int i = 9;
+    out[i--] = static_cast<char>('0' + m % 10);
+    out[i--] = static_cast<char>('0' + m / 10 % 10);
+    out[i--] = '.';
     std::uint64_t whole = m / 100;
     do {
-        digits[i--] = static_cast<char>('0' + whole % 10);
+        out[i--] = static_cast<char>('0' + whole % 10);
         whole /= 10;
     } while (whole > 0);
-    if (negative) digits[i--] = '-';
-    const auto length = static_cast<std::size_t>(11 - i);
-    std::memset(out, ' ', 10 - length);
-    std::memcpy(out + 10 - length, digits + i + 1, length);
+    if (negative) out[i--] = '-';
+    for (; i >= 0; --i) out[i] = ' ';
 }
 
 std::string framed(std::string body) {
