@@ -54,7 +54,8 @@ double SecondFilterKernel::at(double offset) {
     const double x = 2.0 * kCutoff * offset;
     const double sinc = x == 0.0 ? 1.0 : std::sin(pi * x) / (pi * x);
     const double u = offset / kHalfWidth;  // -1 .. 1
-    const double window = 0.42 + 0.5 * std::cos(pi * u) + 0.08 * std::cos(2.0 * pi * u);
+    static const double edge = std::cyl_bessel_i(0.0, kKaiserBeta);
+    const double window = std::cyl_bessel_i(0.0, kKaiserBeta * std::sqrt(1.0 - u * u)) / edge;
     return 2.0 * kCutoff * sinc * window;
 }
 

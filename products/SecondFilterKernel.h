@@ -6,10 +6,10 @@
 namespace zuva::products {
 
 // The low-pass filter that turns the samples of a recording (1 to 256 Hz) into
-// one-second values centred on the UTC second: a Blackman-windowed sinc, cut off at
-// 0.35 Hz, 24 s wide (12 s either side of the second). It passes DC to 0.2 Hz
-// unchanged within 0.1 %, and damps 0.5 Hz and above by more than 70 dB, so that
-// nothing above the Nyquist frequency of one-second data aliases into them.
+// one-second values centred on the UTC second: a sinc cut off at 0.35 Hz under a
+// Kaiser window (beta 10), 24 s wide (12 s either side of the second). It passes DC
+// to 0.2 Hz unchanged within 1e-5, and damps 0.5 Hz and above by more than 100 dB, so
+// that nothing above the Nyquist frequency of one-second data aliases into them.
 //
 // A stored value of a record at rate N is the mean of the 256 / N raw samples of a
 // group; its instant is the middle of that group: sample k of second s stands at
@@ -23,6 +23,7 @@ public:
     static constexpr int kSeconds = kBefore + kAfter + 1;
     static constexpr double kHalfWidth = 12.0;
     static constexpr double kCutoff = 0.35;
+    static constexpr double kKaiserBeta = 10.0;
 
     // The kernel at a time offset in seconds (0 beyond +-kHalfWidth).
     static double at(double offset);

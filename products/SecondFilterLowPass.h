@@ -14,8 +14,8 @@ namespace zuva::products {
 // the stages' droop (1 - (pi f)^2 (B^2 - 1) / (2 N^2) to second order), and with the
 // first and the last sample of the 24 s left out (weight 0): the stages reach 1/8 s
 // beyond those two, outside the seconds a value is made of, and the kernel there is
-// below 1e-6 of its peak. The stages and these weights together keep within 6e-5 of
-// the direct kernel's response from DC to 0.5 Hz (1.2e-5 at 0.2 Hz).
+// 2e-5 of its peak. The stages and these weights together keep within 6e-5 of
+// the direct kernel's response from DC to 0.5 Hz (7e-6 at 0.2 Hz).
 class SecondFilterLowPass {
 public:
     // The weights of a rate and the sum of each second's (entry d + kBefore).

@@ -11,8 +11,8 @@ namespace zuva::products {
 // it, and the second itself with those after it) the seconds present must carry at
 // least kShare of that side's absolute kernel weight. Counting absolute weights
 // keeps the negative lobes from standing in for a missing side; with kShare = 0.98
-// a field rising at 1 nT/s up to a gap (or from one) gives values at most 0.035 nT
-// off the ramp at any rate, where a share of 0.97 would let 0.053 nT through.
+// a field rising at 1 nT/s up to a gap (or from one) gives values at most 0.039 nT
+// off the ramp at any rate, where a share of 0.97 would let 0.044 nT through.
 class SecondPresenceRule {
 public:
     static constexpr double kShare = 0.98;

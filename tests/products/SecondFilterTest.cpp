@@ -286,10 +286,11 @@ TEST_P(Response, PassesTheBandAndStopsAboveHalfAHertz) {
 
 std::vector<Tone> tones() {
     std::vector<Tone> out;
-    // Flat within 0.01 nT on a field swinging 100 nT from DC to 0.2 Hz. At 16 Hz and
+    // Flat within 0.01 nT on a sine of 100 nT amplitude from DC to 0.2 Hz. At 16 Hz and
     // below the instrument's own averaging takes 3e-4 off at 0.2 Hz before the filter.
     for (const int rate : {64, 256})
-        for (const double hz : {0.0, 0.02, 0.05, 0.1, 0.13, 0.15, 0.17, 0.2}) out.push_back({rate, hz, 50.0, false, 0.01});
+        for (const double hz : {0.0, 0.02, 0.05, 0.1, 0.13, 0.15, 0.17, 0.185, 0.2})
+            out.push_back({rate, hz, 100.0, false, 0.01});
     // 70 dB down from 0.5 Hz: at most 0.0316 nT of 100 nT, also where the stages
     // would alias to DC (8, 16, 24 Hz ...) and next to it.
     for (const int rate : {16, 64, 256})
@@ -445,11 +446,20 @@ TEST(SecondFilter, PresenceRuleWantsEachSideForGapsOfEverySizeAroundTheSecond) {
 
 // A field rising at 1 nT/s for a minute, a gap of 30 s, and a minute more: no value
 // written next to the gap lies more than 0.05 nT off the ramp, and the values end
-// and begin again as close to the gap as the rule lets them.
-class RampUpToAGap : public ::testing::TestWithParam<int> {};
+// and begin again as close to the gap as the rule lets them: `clearance` seconds from
+// the data's edges (a recording at 1 Hz has fewer samples near the edge to carry a
+// side's share).
+struct RampCase {
+    int rate;
+    int clearance;
+};
+
+void PrintTo(const RampCase& c, std::ostream* out) { *out << c.rate << " Hz, values from " << c.clearance << " s"; }
+
+class RampUpToAGap : public ::testing::TestWithParam<RampCase> {};
 
 TEST_P(RampUpToAGap, GivesNoValueOffTheRamp) {
-    const int rate = GetParam();
+    const int rate = GetParam().rate;
     const auto field = [](double t) { return 30000.0 + (t - kStart); };
     FilterChain chain;
     CollectingListener values;
@@ -468,15 +478,21 @@ TEST_P(RampUpToAGap, GivesNoValueOffTheRamp) {
         worst = std::max(worst, std::fabs(v.x - field(static_cast<double>(v.time))));
     }
     EXPECT_LE(worst, 0.05);
-    // Written: 7 .. 53 before the gap and 97 .. 143 after it, none from half a kernel.
+    // Written from the clearance after the data begin to the clearance before the
+    // gap, and likewise after it; none from half a kernel.
+    const int c = GetParam().clearance;
     std::vector<std::int64_t> expected;
-    for (std::int64_t t = 7; t <= 53; ++t) expected.push_back(t);
-    for (std::int64_t t = 97; t <= 143; ++t) expected.push_back(t);
+    for (std::int64_t t = c; t <= 60 - c; ++t) expected.push_back(t);
+    for (std::int64_t t = 90 + c; t <= 150 - c; ++t) expected.push_back(t);
     EXPECT_EQ(written, expected);
 }
 
-INSTANTIATE_TEST_SUITE_P(Rates, RampUpToAGap, ::testing::Values(1, 2, 4, 16, 64, 256),
-                         [](const ::testing::TestParamInfo<int>& p) { return "At" + std::to_string(p.param) + "Hz"; });
+INSTANTIATE_TEST_SUITE_P(Rates, RampUpToAGap,
+                         ::testing::Values(RampCase{1, 7}, RampCase{2, 6}, RampCase{4, 6}, RampCase{16, 6},
+                                           RampCase{64, 6}, RampCase{256, 6}),
+                         [](const ::testing::TestParamInfo<RampCase>& p) {
+                             return "At" + std::to_string(p.param.rate) + "Hz";
+                         });
 
 }  // namespace
 }  // namespace zuva::products
