@@ -57,6 +57,10 @@ public:
     // Forgets answers that end before `oldest` and rewrites the file when it has
     // grown to more than twice what it holds.
     void forgetBefore(std::int64_t oldest);
+    // Forgets the answers for the times `from` to `to` of `interval` (the day of a day
+    // file the archive lost), so that they may be asked again, and rewrites the file
+    // at once. Returns whether any answer was forgotten.
+    bool forget(products::Interval interval, std::int64_t from, std::int64_t to);
 
     static constexpr const char* kFileName = "healing.txt";
     static constexpr std::size_t kMaxSpans = 20000;
