@@ -40,6 +40,13 @@ struct HoleCase {
 
 void PrintTo(const HoleCase& c, std::ostream* os) { *os << c.name; }
 
+// After a record was filled in, the file keeps its size: only its modification time
+// tells, which the file system keeps in clock ticks. The fill is moved a tick later,
+// as it is when a search does not run in the same tick as the write before it.
+void filledLater(const std::string& path) {
+    std::filesystem::last_write_time(path, std::filesystem::last_write_time(path) + std::chrono::seconds(1));
+}
+
 class ArchiveHolesCases : public ::testing::TestWithParam<HoleCase> {};
 
 TEST_P(ArchiveHolesCases, FindsTheOldestSpanLacking) {
@@ -127,6 +134,7 @@ TEST(ArchiveHoles, FilledHolesAreNotFoundAgainAndAFileGoneLacksWhole) {
     EXPECT_EQ(first->from, kDay + 600);
     EXPECT_EQ(first->to, kDay + 600);
     writer.put("abc", {{Interval::Minute, 1, FieldValue{kDay + 600, 1.0, 2.0, 3.0}}}, kNow);
+    filledLater(dir.file("abc/abc20260314vmin.min"));
     EXPECT_FALSE(holes.first("abc", 'v', Interval::Minute, kDay, kDay + 86340, 31 * 86400, {}));
     EXPECT_TRUE(holes.takeLosses().empty());
     std::filesystem::remove(dir.path() / "abc" / "abc20260314vmin.min");
@@ -232,10 +240,7 @@ INSTANTIATE_TEST_SUITE_P(
         DayChange{"FilledIn",
                   [](const std::string& path, ArchiveWriter& w, ArchiveHoles&) {
                       w.put("abc", seconds(100, 119), kNow);
-                      // The same size: only the modification time tells, and the file
-                      // system keeps it in clock ticks; a tick later, as it is in use.
-                      std::filesystem::last_write_time(
-                          path, std::filesystem::last_write_time(path) + std::chrono::seconds(1));
+                      filledLater(path);
                   },
                   false, std::nullopt, {0, 1}, std::nullopt},
         DayChange{"Deleted", [](const std::string& path, ArchiveWriter&, ArchiveHoles&) { std::filesystem::remove(path); },

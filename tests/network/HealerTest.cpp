@@ -5,6 +5,7 @@
 // day files lost while it runs.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cmath>
 #include <filesystem>
 #include <string>
@@ -347,12 +348,15 @@ TEST_P(HealerLostDayFile, IsToldOnceAndAskedForAgainOnce) {
                               {"zuva/abc/request",
                                R"({"cadence":"pt1s","from":"2026-03-14T12:18:20","to":"2026-03-14T12:19:59"})"}}));
     write(Interval::Second, kNow - 700, kNow - 601);
+    // Filled in place, the file keeps its size: its modification time tells, which the
+    // file system keeps in clock ticks; the fill a tick after the search before it.
+    const std::string path = dir.file("abc/abc20260314vsec.sec");
+    std::filesystem::last_write_time(path, std::filesystem::last_write_time(path) + std::chrono::seconds(1));
     h->message("zuva/abc/answer", span(Interval::Second, kNow - 700, kNow - 601).answer("values", 100, ""));
     h->tick(publish);
     EXPECT_TRUE(requests().empty());
     log.clear();
 
-    const std::string path = dir.file("abc/abc20260314vsec.sec");
     GetParam().change(path);
     now += Healer::kSearchPause;
     h->message("zuva/abc/status", status);
