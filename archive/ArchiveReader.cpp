@@ -49,8 +49,8 @@ std::optional<DayFileName> parseName(const std::string& code, const std::string&
 
 }  // namespace
 
-ArchiveReader::ArchiveReader(std::string root, std::size_t cacheBytes)
-    : layout_(std::move(root)), cache_(cacheBytes) {}
+ArchiveReader::ArchiveReader(std::string root, std::size_t cacheBytes, std::size_t countedFiles)
+    : layout_(std::move(root)), cache_(cacheBytes), counter_(countedFiles) {}
 
 std::vector<std::string> ArchiveReader::stations() const {
     std::vector<std::string> out;
@@ -116,6 +116,13 @@ std::optional<DayFileCounter::Counts> ArchiveReader::counts(const std::string& c
     const std::string path = layout_.dayFile(code, dayTime, typeLetter, interval);
     if (path.empty()) return std::nullopt;
     return counter_.counts(path, recording::UtcCalendar::dayStart(dayTime), interval);
+}
+
+DayFileCounter::Look ArchiveReader::look(const std::string& code, products::Interval interval, char typeLetter,
+                                         std::int64_t dayTime) {
+    const std::string path = layout_.dayFile(code, dayTime, typeLetter, interval);
+    if (path.empty()) return {};
+    return counter_.look(path, recording::UtcCalendar::dayStart(dayTime), interval);
 }
 
 ArchiveSlice ArchiveReader::slice(const std::string& code, products::Interval interval, char typeLetter,

@@ -17,7 +17,10 @@ namespace zuva::archive {
 // request can lead it out of the archive's folder.
 class ArchiveReader {
 public:
-    explicit ArchiveReader(std::string root, std::size_t cacheBytes = DayFileCache::kDefaultBytes);
+    // `cacheBytes`: day file text kept for slices; `countedFiles`: day files whose
+    // counts are kept (DayFileCounter).
+    explicit ArchiveReader(std::string root, std::size_t cacheBytes = DayFileCache::kDefaultBytes,
+                           std::size_t countedFiles = DayFileCounter::kMaxFiles);
 
     const ArchiveLayout& layout() const { return layout_; }
 
@@ -44,8 +47,13 @@ public:
     std::optional<DayFileCounter::Counts> counts(const std::string& code, products::Interval interval, char typeLetter,
                                                  std::int64_t dayTime);
 
+    // The same with the file's runs of missing records and its counts when last looked at.
+    DayFileCounter::Look look(const std::string& code, products::Interval interval, char typeLetter,
+                              std::int64_t dayTime);
+
     DayFileCache& cache() { return cache_; }
     DayFileCounter& counter() { return counter_; }
+    const DayFileCounter& counter() const { return counter_; }
 
 private:
     ArchiveLayout layout_;

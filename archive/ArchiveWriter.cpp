@@ -92,8 +92,14 @@ DayFile* ArchiveWriter::file(const std::string& code, int dirFd, const ArchiveVa
     const std::string path = root_.path() + "/" + code + "/" + name;
     auto it = files_.find(path);
     if (it != files_.end()) {
+        // Checked once a batch: a file deleted or cut short meanwhile is opened again
+        // (made anew, or its records counted again), so no value goes into a deleted
+        // file or lands after a gap.
+        const bool checked = lastUse_[path] > putStart_;
         lastUse_[path] = ++useCounter_;
-        return it->second.get();
+        if (checked || it->second->intact()) return it->second.get();
+        files_.erase(it);
+        lastUse_.erase(path);
     }
     struct stat st {};
     const bool exists = ::fstatat(dirFd, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0;
@@ -149,6 +155,7 @@ ArchiveWriter::Outcome ArchiveWriter::put(const std::string& code, const std::ve
         return outcome;
     }
     if (values.empty()) return outcome;
+    putStart_ = useCounter_;
     const Descriptor dir = root_.station(code, true);
     if (!dir.valid()) {
         throw std::runtime_error("cannot open the station folder " + root_.path() + "/" + code + ": " +
@@ -193,6 +200,7 @@ ArchiveWriter::Outcome ArchiveWriter::put(const std::string& code, const std::ve
 void ArchiveWriter::drain(const std::string& code, Station& s, std::int64_t now) {
     const Descriptor dir = root_.station(code, false);
     if (!dir.valid()) return;
+    putStart_ = useCounter_;
     Outcome ignored;
     s.waiting = WaitingValues::drain(dir.get(), root_.path() + "/" + code, [&](const ArchiveValue& v) {
         DayFile* f = file(code, dir.get(), v, s, now);

@@ -103,6 +103,7 @@ private:
     std::map<std::string, std::unique_ptr<DayFile>> files_;
     std::map<std::string, std::uint64_t> lastUse_;
     std::uint64_t useCounter_ = 0;
+    std::uint64_t putStart_ = 0;  // useCounter_ when the current put() began
     // By station code and interval, the newest seen.
     std::map<std::pair<std::string, products::Interval>, products::IagaHeader> descriptions_;
     std::int64_t nextDrain_ = 0;

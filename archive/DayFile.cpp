@@ -75,6 +75,12 @@ DayFile::DayFile(int dirFd, const std::string& name, std::string path, const pro
     }
 }
 
+bool DayFile::intact() const {
+    struct stat st {};
+    return ::fstat(fd_, &st) == 0 && st.st_nlink > 0 &&
+           static_cast<std::uint64_t>(st.st_size) >= headerSize_ + records_ * kRecord;
+}
+
 DayFile::~DayFile() {
     if (fd_ >= 0) ::close(fd_);
 }

@@ -29,6 +29,10 @@ public:
 
     // Throws std::runtime_error when the write fails.
     Result put(const products::FieldValue& value);
+    // Whether the open file is still the one at its name, as long as written: false
+    // once it was deleted, replaced or cut short behind the writer's back, when
+    // further writes would be lost or leave a gap of zero bytes.
+    bool intact() const;
     const std::string& path() const { return path_; }
     std::uint64_t records() const { return records_; }
 

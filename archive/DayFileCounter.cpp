@@ -19,7 +19,7 @@ namespace {
 
 constexpr std::size_t kRecord = ArchiveDayFile::kRecord;
 
-using Runs = std::vector<std::pair<std::size_t, std::size_t>>;
+using Runs = DayFileCounter::Runs;
 
 // Adds record `index` (with or without a value) after the records counted so far.
 void addRecord(DayFileCounter::Counts& c, Runs& missing, std::size_t index, bool empty) {
@@ -101,24 +101,23 @@ void DayFileCounter::update(Entry& e, const std::string& path, std::int64_t size
     e.counts.gaps = e.missing.size();
 }
 
-std::optional<DayFileCounter::Counts> DayFileCounter::counts(const std::string& path, std::int64_t dayStart,
-                                                             products::Interval interval) {
+const DayFileCounter::Entry* DayFileCounter::refresh(const std::string& path, std::int64_t dayStart,
+                                                     products::Interval interval, std::optional<Counts>* before) {
+    auto it = entries_.find(path);
+    if (before) *before = it != entries_.end() ? std::optional<Counts>(it->second.counts) : std::nullopt;
     struct stat st {};
     if (::stat(path.c_str(), &st) != 0) {
-        std::lock_guard<std::mutex> lock(mutex_);
-        entries_.erase(path);
-        if (errno == ENOENT || errno == ENOTDIR) return std::nullopt;
+        if (it != entries_.end()) entries_.erase(it);
+        if (errno == ENOENT || errno == ENOTDIR) return nullptr;
         throw std::runtime_error("cannot look at " + path + ": " + std::strerror(errno));
     }
     const std::int64_t mtime = static_cast<std::int64_t>(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec;
     const auto inode = static_cast<std::uint64_t>(st.st_ino);
-    std::lock_guard<std::mutex> lock(mutex_);
-    auto it = entries_.find(path);
     const bool same = it != entries_.end() && it->second.inode == inode && it->second.dayStart == dayStart &&
                       it->second.step == products::IagaFormat::step(interval) && st.st_size >= it->second.size;
     if (same && it->second.size == st.st_size && it->second.mtimeNs == mtime) {
         it->second.used = ++uses_;
-        return it->second.counts;
+        return &it->second;
     }
     Entry e;
     if (same) {
@@ -129,7 +128,7 @@ std::optional<DayFileCounter::Counts> DayFileCounter::counts(const std::string& 
         auto read = whole(path, dayStart, interval);
         if (!read) {  // gone since it was looked at
             if (it != entries_.end()) entries_.erase(it);
-            return std::nullopt;
+            return nullptr;
         }
         e = std::move(*read);
         ++reads_.whole;
@@ -138,13 +137,32 @@ std::optional<DayFileCounter::Counts> DayFileCounter::counts(const std::string& 
     e.size = st.st_size;
     e.mtimeNs = mtime;
     e.used = ++uses_;
-    entries_[path] = e;
-    if (entries_.size() > kMaxFiles) {
+    Entry& kept = entries_[path] = std::move(e);
+    if (entries_.size() > maxFiles_) {
         auto oldest = std::min_element(entries_.begin(), entries_.end(),
                                        [](const auto& a, const auto& b) { return a.second.used < b.second.used; });
+        if (&oldest->second == &kept) return &kept;  // kept only while it is looked at
         entries_.erase(oldest);
     }
-    return e.counts;
+    return &kept;
+}
+
+std::optional<DayFileCounter::Counts> DayFileCounter::counts(const std::string& path, std::int64_t dayStart,
+                                                             products::Interval interval) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    const Entry* e = refresh(path, dayStart, interval, nullptr);
+    return e ? std::optional<Counts>(e->counts) : std::nullopt;
+}
+
+DayFileCounter::Look DayFileCounter::look(const std::string& path, std::int64_t dayStart,
+                                          products::Interval interval) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    Look out;
+    if (const Entry* e = refresh(path, dayStart, interval, &out.before)) {
+        out.now = e->counts;
+        out.missing = e->missing;
+    }
+    return out;
 }
 
 DayFileCounter::Reads DayFileCounter::reads() const {

@@ -13,9 +13,6 @@ namespace zuva::network {
 
 namespace {
 
-// Day files read during a search stay cached up to this (a day of seconds is about 6 MB).
-constexpr std::size_t kCacheBytes = 32u << 20;
-
 std::optional<std::int64_t> isoTime(const nlohmann::json& json, const char* key) {
     const auto it = json.find(key);
     if (it == json.end() || !it->is_string()) return std::nullopt;
@@ -28,7 +25,9 @@ std::optional<std::int64_t> isoTime(const nlohmann::json& json, const char* key)
 Healer::Healer(const std::string& archivePath, int healDays, std::size_t maxStations, recording::LogSink& log,
                Clock clock)
     : root_(archivePath),
-      reader_(root_.path(), kCacheBytes),
+      // No file text is kept: the search goes by each file's counts and runs of
+      // missing records, kept for every day file of the healed days.
+      reader_(root_.path(), 0, maxStations * (static_cast<std::size_t>(std::max(healDays, 0)) + 2) * 2),
       holes_(reader_),
       healDays_(healDays),
       maxStations_(maxStations),
@@ -173,6 +172,9 @@ void Healer::search(const std::string& code, Station& s, std::int64_t now, const
 
     std::optional<archive::ArchiveHoles::Span> hole;
     try {
+        for (const products::Interval interval : {products::Interval::Second, products::Interval::Minute})
+            holes_.watch(code, s.letter, interval, from, to);
+        lost(code, s, r);
         for (const products::Interval interval : {products::Interval::Second, products::Interval::Minute}) {
             const std::int64_t step = interval == products::Interval::Second ? 1 : 60;
             std::int64_t& searched = s.searched[interval == products::Interval::Second ? 0 : 1];
@@ -187,9 +189,11 @@ void Healer::search(const std::string& code, Station& s, std::int64_t now, const
             if (found && (!hole || found->from < hole->from)) hole = found;
         }
     } catch (const std::exception& e) {
+        lost(code, s, r);
         log_.addlogfile(name + "the archive cannot be searched for holes: " + e.what(), recording::Severity::Warning);
         return;
     }
+    lost(code, s, r);  // a file that went during the search: its day is searched next time
     if (!hole) return;
     SpanRequest request;
     request.interval = hole->interval;
@@ -205,6 +209,32 @@ void Healer::search(const std::string& code, Station& s, std::int64_t now, const
         r.ask(request, now);
     } catch (const std::exception& e) {
         log_.addlogfile(name + e.what() + "; the request is kept in memory only", recording::Severity::Warning);
+    }
+}
+
+void Healer::lost(const std::string& code, Station& s, HealingRecord& r) {
+    const std::string name = "Healing " + archive::ArchiveLayout::upper(code) + ": ";
+    for (const archive::ArchiveHoles::Loss& loss : holes_.takeLosses()) {
+        const auto counts = [](const archive::DayFileCounter::Counts& c) {
+            return std::to_string(c.records) + " records, " + std::to_string(c.present) + " with values";
+        };
+        const std::string what =
+            loss.now ? " lost records: it held " + counts(loss.before) + ", and holds " + std::to_string(loss.now->records) +
+                           ", " + std::to_string(loss.now->present) + " with values"
+                     : " is gone: it held " + counts(loss.before);
+        log_.addlogfile(name + "day file " + loss.path + what + "; what the station holds of that day is asked for again",
+                        recording::Severity::Warning);
+        const bool seconds = loss.interval == products::Interval::Second;
+        const std::int64_t step = seconds ? 1 : 60;
+        std::int64_t& searched = s.searched[seconds ? 0 : 1];
+        searched = std::min(searched, loss.dayStart - step);
+        // Answers for the day no longer stand for values in the archive: forgotten, so
+        // the day is asked for once more (and once only, until it is lost again).
+        try {
+            r.forget(loss.interval, loss.dayStart, loss.dayStart + 86400 - step);
+        } catch (const std::exception& e) {
+            log_.addlogfile(name + e.what(), recording::Severity::Error);
+        }
     }
 }
 

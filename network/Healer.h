@@ -24,8 +24,12 @@ namespace zuva::network {
 // flight per station, at most a day of seconds (or 31 days of minutes) each. The
 // station's values come as ordinary data messages; its answer on zuva/<code>/answer
 // closes the request. What was asked and answered is kept per station
-// (HealingRecord), so no span is asked for twice. Runs on the collector's connection
-// thread; the clock is the collector's (UTC seconds).
+// (HealingRecord), so no span is asked for twice. Every search also looks at the
+// station's day files of the days searched (a stat() each while they are unchanged):
+// one that vanished or lost records since is logged, the answers for its day are
+// forgotten and the day is searched again, so what the station still holds of it is
+// asked for once more. Runs on the collector's connection thread; the clock is the
+// collector's (UTC seconds).
 class Healer {
 public:
     using Clock = std::function<std::int64_t()>;
@@ -45,6 +49,8 @@ public:
     // Whether a value of station `code` lies in the span of its request in flight (or
     // one answered within the last kAnswerGrace seconds): such values are wanted now.
     bool requested(const std::string& code, products::Interval interval, std::int64_t time) const;
+    // How often day files were read whole or in their changed parts.
+    archive::DayFileCounter::Reads reads() const { return reader_.counter().reads(); }
 
     // A request without an answer after this long is given up and may be asked again
     // after as long once more. A day of seconds is about 8640 messages, some 4 MB; a
@@ -72,8 +78,8 @@ private:
         std::unique_ptr<HealingRecord> record;
         std::int64_t nextSearch = 0;
         // Per interval (seconds, minutes): up to here nothing lacks that was not asked for
-        // already (the archive never loses a record, an answer stays answered), so the
-        // next search begins after it.
+        // already (an answer stays answered, and the collector never takes a record
+        // away), so the next search begins after it; a day file lost sets it back.
         std::int64_t searched[2] = {INT64_MIN, INT64_MIN};
         bool badAnswerLogged = false;  // one line per request for answers not understood
         std::optional<SpanRequest> answered;  // the last answered span, until answeredUntil
@@ -86,6 +92,9 @@ private:
     void answer(const std::string& code, const std::string& payload);
     void timeOut(const std::string& code, Station& s, std::int64_t now);
     void search(const std::string& code, Station& s, std::int64_t now, const Publish& publish);
+    // Logs the day files noticed lost, forgets the answers for their days and sets
+    // the station's search back to them.
+    void lost(const std::string& code, Station& s, HealingRecord& r);
     std::string describe(const SpanRequest& r) const;
 
     archive::ArchiveRoot root_;

@@ -202,4 +202,24 @@ void HealingRecord::forgetBefore(std::int64_t oldest) {
     if (answered_.size() != before || lines_ > 2 * (answered_.size() + 1) + 64) rewrite();
 }
 
+bool HealingRecord::forget(products::Interval interval, std::int64_t from, std::int64_t to) {
+    const std::int64_t step = interval == products::Interval::Second ? 1 : 60;
+    std::vector<Span> kept;
+    bool changed = false;
+    for (const Span& s : answered_) {
+        if (s.interval != interval || s.to < from || s.from > to) {
+            kept.push_back(s);
+            continue;
+        }
+        changed = true;
+        // What lies outside [from, to] stays answered.
+        if (s.from < from) kept.push_back(Span{s.interval, s.from, from - step, s.at});
+        if (s.to > to) kept.push_back(Span{s.interval, to + step, s.to, s.at});
+    }
+    if (!changed) return false;
+    answered_ = std::move(kept);
+    rewrite();
+    return true;
+}
+
 }  // namespace zuva::network

@@ -20,7 +20,10 @@ namespace zuva::network {
 // the answered spans merged, as "answered" lines. The file is opened
 // relative to the archive's root without following symbolic links; spans that end
 // before the oldest second still healed are forgotten when it is rewritten, and it
-// never holds more than kMaxSpans answers.
+// never holds more than kMaxSpans answers. An answer stands for the values it brought
+// as long as the archive keeps them: when a day file is lost the answers for its day
+// are forgotten (forget()), so the day is asked for once more; should the values not
+// reach the archive again, the new answer stands until the next loss noticed.
 class HealingRecord {
 public:
     struct Span {
@@ -57,6 +60,10 @@ public:
     // Forgets answers that end before `oldest` and rewrites the file when it has
     // grown to more than twice what it holds.
     void forgetBefore(std::int64_t oldest);
+    // Forgets the answers for the times `from` to `to` of `interval` (the day of a day
+    // file the archive lost), so that they may be asked again, and rewrites the file
+    // at once. Returns whether any answer was forgotten.
+    bool forget(products::Interval interval, std::int64_t from, std::int64_t to);
 
     static constexpr const char* kFileName = "healing.txt";
     static constexpr std::size_t kMaxSpans = 20000;

@@ -11,6 +11,7 @@
 #include <tuple>
 #include <vector>
 
+#include "archive/ArchiveDayFile.h"
 #include "archive/ArchiveWriter.h"
 #include "archive/QuarantineFile.h"
 #include "archive/WaitingValues.h"
@@ -257,6 +258,57 @@ TEST_F(ArchiveWriterTest, TheRootGivenAsALinkIsResolvedOnce) {
     EXPECT_TRUE(std::filesystem::exists(real.file("abc/abc20260314vsec.sec")));
     EXPECT_THROW(ArchiveWriter(dir.file("missing"), ArchiveLimits{}, logger), std::runtime_error);
 }
+
+// A day file deleted, replaced or cut short while the writer holds it open is opened
+// again: later values land in the file at its name, at their places, after records
+// written as missing, never in a deleted file or after a gap of zero bytes.
+struct LostOpenFile {
+    const char* name;
+    void (*change)(const std::string& path, std::size_t headerBytes);
+    std::size_t records;  // records in the file after the next values
+    std::size_t present;  // of them with values
+};
+
+void PrintTo(const LostOpenFile& c, std::ostream* os) { *os << c.name; }
+
+class ArchiveWriterLostFile : public ArchiveWriterTest, public ::testing::WithParamInterface<LostOpenFile> {};
+
+TEST_P(ArchiveWriterLostFile, LaterValuesGoIntoTheFileAtItsName) {
+    ArchiveWriter writer(dir.path().string(), ArchiveLimits{}, logger);
+    writer.put("abc", run(kToday, 100), kNow);
+    const std::string path = file("abc20260314vsec.sec");
+    const auto before = ArchiveDayFile::load(path, kToday, Interval::Second);
+    ASSERT_TRUE(before);
+    ASSERT_EQ(before->records(), 100u);
+    GetParam().change(path, before->headerText().size());
+    EXPECT_EQ(writer.put("abc", run(kToday + 100, 10), kNow).written, 10u);
+    const std::string text = readText(path);
+    EXPECT_EQ(text.find('\0'), std::string::npos);
+    const auto after = ArchiveDayFile::load(path, kToday, Interval::Second);
+    ASSERT_TRUE(after);
+    EXPECT_EQ(after->bytes(), text.size());  // every byte a whole record
+    EXPECT_EQ(after->records(), GetParam().records);
+    EXPECT_EQ(after->present(), GetParam().present);
+    EXPECT_FALSE(ArchiveDayFile::isMissing(after->record(109)));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, ArchiveWriterLostFile,
+    ::testing::Values(
+        LostOpenFile{"Deleted", [](const std::string& path, std::size_t) { std::filesystem::remove(path); }, 110, 10},
+        LostOpenFile{"ReplacedByAnEmptyFile",
+                     [](const std::string& path, std::size_t) {
+                         std::filesystem::remove(path);
+                         network::testing::writeText(path, "");
+                     },
+                     110, 10},
+        LostOpenFile{"CutShortInARecord",
+                     [](const std::string& path, std::size_t header) {
+                         std::filesystem::resize_file(path, header + 50 * ArchiveDayFile::kRecord + 20);
+                     },
+                     110, 60},
+        LostOpenFile{"Unchanged", [](const std::string&, std::size_t) {}, 110, 110}),
+    [](const ::testing::TestParamInfo<LostOpenFile>& p) { return std::string(p.param.name); });
 
 TEST(WaitingValuesTest, RecordsKeepTheValuesToTheHundredth) {
     const std::vector<ArchiveValue> values{

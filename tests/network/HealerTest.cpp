@@ -1,10 +1,13 @@
 // The collector's healing with its clock injected: which stations it asks, for
 // which span (oldest first, within what the station holds and the last HealDays
 // days, not the last minutes live values still fill), one request at a time, the
-// answers and time-outs with their log lines, and what it remembers across a restart.
+// answers and time-outs with their log lines, what it remembers across a restart, and
+// day files lost while it runs.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cmath>
+#include <filesystem>
 #include <string>
 #include <utility>
 #include <vector>
@@ -290,6 +293,112 @@ TEST_F(HealerTest, ValuesOfTheSpanInFlightAreWantedUntilShortlyAfterTheAnswer) {
     now += 1;
     EXPECT_FALSE(wanted("abc", Interval::Second, kNow - 500));
 }
+
+// Searches go by each day file's inode, size and time: files unchanged since the last
+// search are not read again, and what the collector appended is read alone.
+TEST_F(HealerTest, UnchangedDayFilesAreNotReadAgainAndAppendsAreReadAlone) {
+    write(Interval::Second, kNow - 1000, kNow - 310);
+    write(Interval::Minute, kNow - 960, kNow - 360);
+    auto h = healer(1);
+    h->message("zuva/abc/status", statusOf(kNow - 1000, kNow - 10));
+    h->tick(publish);
+    EXPECT_EQ(h->reads().whole, 2u);
+    EXPECT_EQ(h->reads().parts, 0u);
+    for (int i = 0; i < 3; ++i) {
+        now += Healer::kSearchPause;
+        h->message("zuva/abc/status", statusOf(kNow - 1000, kNow - 10));
+        h->tick(publish);
+    }
+    EXPECT_EQ(h->reads().whole, 2u);
+    EXPECT_EQ(h->reads().parts, 0u);
+    write(Interval::Second, kNow - 309, kNow - 250);
+    now += Healer::kSearchPause;
+    h->tick(publish);
+    EXPECT_EQ(h->reads().whole, 2u);
+    EXPECT_EQ(h->reads().parts, 1u);
+    EXPECT_TRUE(requests().empty());
+    EXPECT_TRUE(log.lines.empty());
+}
+
+// A day file deleted or cut short while the collector runs is noticed at the next
+// search with one warning; the answers for its day are forgotten, so what the
+// station holds of it is asked for again, once: answered again without its values
+// coming back, it is not asked for a third time.
+struct LostDayFile {
+    const char* name;
+    void (*change)(const std::string& path);
+    std::string what;     // the warning, after the file's path
+    std::string request;  // asked for then
+};
+
+void PrintTo(const LostDayFile& c, std::ostream* os) { *os << c.name; }
+
+class HealerLostDayFile : public HealerTest, public ::testing::WithParamInterface<LostDayFile> {};
+
+TEST_P(HealerLostDayFile, IsToldOnceAndAskedForAgainOnce) {
+    // The archive lacks 12:18:20 to 12:19:59 of the seconds; asked for and answered.
+    write(Interval::Second, kNow - 1000, kNow - 701);
+    write(Interval::Second, kNow - 600, kNow - 310);
+    write(Interval::Minute, kNow - 960, kNow - 360);
+    auto h = healer(1);
+    const std::string status = statusOf(kNow - 1000, kNow - 10);
+    h->message("zuva/abc/status", status);
+    h->tick(publish);
+    ASSERT_EQ(requests(), (std::vector<std::pair<std::string, std::string>>{
+                              {"zuva/abc/request",
+                               R"({"cadence":"pt1s","from":"2026-03-14T12:18:20","to":"2026-03-14T12:19:59"})"}}));
+    write(Interval::Second, kNow - 700, kNow - 601);
+    // Filled in place, the file keeps its size: its modification time tells, which the
+    // file system keeps in clock ticks; the fill a tick after the search before it.
+    const std::string path = dir.file("abc/abc20260314vsec.sec");
+    std::filesystem::last_write_time(path, std::filesystem::last_write_time(path) + std::chrono::seconds(1));
+    h->message("zuva/abc/answer", span(Interval::Second, kNow - 700, kNow - 601).answer("values", 100, ""));
+    h->tick(publish);
+    EXPECT_TRUE(requests().empty());
+    log.clear();
+
+    GetParam().change(path);
+    now += Healer::kSearchPause;
+    h->message("zuva/abc/status", status);
+    h->tick(publish);
+    const auto asked = requests();
+    ASSERT_EQ(asked.size(), 1u);
+    EXPECT_EQ(asked[0].second, GetParam().request);
+    ASSERT_EQ(log.lines.size(), 2u);
+    EXPECT_EQ(log.lines[0], "Healing ABC: day file " + path + GetParam().what +
+                                "; what the station holds of that day is asked for again");
+    EXPECT_EQ(log.severities[0], Severity::Warning);
+
+    // Answered again, but the values never reach the archive: not asked once more.
+    std::string problem;
+    const auto again = SpanRequest::parse(asked[0].second, problem);
+    ASSERT_TRUE(again) << problem;
+    h->message("zuva/abc/answer", again->answer("values", 1, ""));
+    for (int i = 0; i < 3; ++i) {
+        now += Healer::kSearchPause;
+        h->message("zuva/abc/status", status);
+        h->tick(publish);
+    }
+    EXPECT_TRUE(requests().empty());
+    EXPECT_EQ(log.lines.size(), 3u);  // the answer's line
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, HealerLostDayFile,
+    ::testing::Values(
+        LostDayFile{"Deleted", [](const std::string& path) { std::filesystem::remove(path); },
+                    " is gone: it held 44691 records, 691 with values",
+                    R"({"cadence":"pt1s","from":"2026-03-14T12:13:20","to":"2026-03-14T12:24:50"})"},
+        LostDayFile{"CutShort",
+                    [](const std::string& path) {
+                        // Up to 12:19:09, the middle of the span answered.
+                        const std::string text = testing::readText(path);
+                        const std::size_t header = text.find('\n', text.find("\nDATE ") + 1) + 1;
+                        std::filesystem::resize_file(path, header + (45000 - 650) * 71);
+                    },
+                    " lost records: it held 44691 records, 691 with values, and holds 44350, 350 with values",
+                    R"({"cadence":"pt1s","from":"2026-03-14T12:19:10","to":"2026-03-14T12:24:50"})"}),
+    [](const ::testing::TestParamInfo<LostDayFile>& p) { return std::string(p.param.name); });
 
 }  // namespace
 }  // namespace zuva::network

@@ -109,6 +109,49 @@ TEST(HealingRecord, AdjacentAnswersMergeAndOldOnesAreForgotten) {
     EXPECT_EQ(again.inFlight()->request.interval, Interval::Minute);
 }
 
+// A day file the archive lost makes the answers for its day forgettable: they go at
+// once, in a rewritten file, while the answers outside that day and interval and the
+// request in flight stay.
+TEST(HealingRecord, ForgettingADayCutsItsAnswersOutAndKeepsTheRest) {
+    NetworkTempDir dir;
+    archive::ArchiveRoot root(dir.path().string());
+    std::string problem;
+    HealingRecord record(root, "abc", problem);
+    const auto answer = [&](Interval interval, std::int64_t from, std::int64_t to) {
+        record.ask(span(interval, from, to), kDay + 90000);
+        ASSERT_TRUE(record.answer(span(interval, from, to), "values", 1, kDay + 90001));
+    };
+    answer(Interval::Second, kDay - 600, kDay + 599);       // into the day
+    answer(Interval::Second, kDay + 43200, kDay + 43299);   // within it
+    answer(Interval::Second, kDay + 86000, kDay + 86799);   // out of it
+    answer(Interval::Minute, kDay, kDay + 86340);           // the other interval
+    record.ask(span(Interval::Second, kDay + 90000, kDay + 90099), kDay + 90100);
+
+    EXPECT_TRUE(record.forget(Interval::Second, kDay, kDay + 86399));
+    const std::string expected =
+        "answered pt1s 2026-03-13T23:50:00 2026-03-13T23:59:59 at 2026-03-15T01:00:01\n"
+        "answered pt1s 2026-03-15T00:00:00 2026-03-15T00:06:39 at 2026-03-15T01:00:01\n"
+        "answered pt1m 2026-03-14T00:00:00 2026-03-14T23:59:00 at 2026-03-15T01:00:01\n"
+        "asked pt1s 2026-03-15T01:00:00 2026-03-15T01:01:39 at 2026-03-15T01:01:40\n";
+    EXPECT_EQ(readText(dir.file("abc/healing.txt")), expected);
+    EXPECT_FALSE(record.isAnswered(Interval::Second, kDay));
+    EXPECT_FALSE(record.isAnswered(Interval::Second, kDay + 43200));
+    EXPECT_FALSE(record.isAnswered(Interval::Second, kDay + 86399));
+    EXPECT_EQ(record.answeredUntil(Interval::Second, kDay - 1), kDay - 1);
+    EXPECT_EQ(record.answeredUntil(Interval::Second, kDay + 86400), kDay + 86799);
+    EXPECT_TRUE(record.isAnswered(Interval::Minute, kDay + 600));
+    ASSERT_TRUE(record.inFlight());
+
+    // Nothing more to forget: the file is left as it is.
+    EXPECT_FALSE(record.forget(Interval::Second, kDay, kDay + 86399));
+    EXPECT_EQ(readText(dir.file("abc/healing.txt")), expected);
+    HealingRecord again(root, "abc", problem);
+    EXPECT_TRUE(problem.empty()) << problem;
+    EXPECT_EQ(again.answered().size(), 3u);
+    EXPECT_FALSE(again.isAnswered(Interval::Second, kDay + 43200));
+    ASSERT_TRUE(again.inFlight());
+}
+
 TEST(HealingRecord, ABadOrHugeFileIsReportedAndBounded) {
     NetworkTempDir dir;
     archive::ArchiveRoot root(dir.path().string());
