@@ -254,6 +254,51 @@ TEST_F(ZuvaSimTest, PullingTheLineOutUnregistersThePortAndTheUnitRunsOnUntilItIs
     EXPECT_GT(replugAt, unplugAt);
 }
 
+// On a busy machine the simulator itself or its reader may stall for seconds. At a
+// high rate multiplier neither may leave a slice out: the simulator makes every slice
+// that fell due while it stood still, and holds what a slow reader has not taken yet.
+TEST_F(ZuvaSimTest, AStalledSimulatorOrReaderLeavesNoSliceOut) {
+    struct Stall {
+        const char* who;
+        bool simulator;  // else the reader
+        std::chrono::milliseconds length;
+    };
+    for (const Stall& stall : {Stall{"simulator", true, 2000ms}, Stall{"reader", false, 3000ms}}) {
+        SCOPED_TRACE(stall.who);
+        SimProcess sim({"--ports-dir", portsDir(), "--name", stall.who, "--rate-multiplier", "8", "--start",
+                        "2024-06-30 12:00:00"});
+        const std::string port = sim.firstLine();
+        ASSERT_FALSE(port.empty());
+        LineReader line(port);
+        line.send(0x84);
+        std::vector<std::uint8_t> bytes = line.collectAtLeast(19 * 256, 5s);
+        if (stall.simulator) {
+            sim.signal(SIGSTOP);
+            std::this_thread::sleep_for(stall.length);
+            sim.signal(SIGCONT);
+        } else {
+            std::this_thread::sleep_for(stall.length);
+        }
+        // At 8x the stall spans some 16 or 24 simulated seconds; they come, and more.
+        const std::size_t span = static_cast<std::size_t>(stall.length.count()) * 8 * 256 / 1000;
+        const auto after = line.collectAtLeast(19 * (span + 2 * 256), 30s);
+        bytes.insert(bytes.end(), after.begin(), after.end());
+        line.send(0x04);
+        const auto frames = splitFrames(bytes);
+        ASSERT_GE(frames.size(), span + 3 * 256);
+        const auto slice = [](const Frame& f) {
+            const int minute = (f.bytes[6] >> 4) * 10 + (f.bytes[6] & 0x0F);
+            return (minute * 60 + f.second()) * 256 + f.index();
+        };
+        for (std::size_t i = 1; i < frames.size(); ++i) {
+            ASSERT_TRUE(frames[i].checksumOk()) << i;
+            ASSERT_EQ(slice(frames[i]), slice(frames[i - 1]) + 1) << "a slice left out at frame " << i;
+        }
+        sim.signal(SIGTERM);
+        EXPECT_EQ(sim.wait(), 0);
+    }
+}
+
 TEST_F(ZuvaSimTest, BadOptionsAreRefusedWithUsage) {
     for (const std::vector<std::string>& args :
          {std::vector<std::string>{"--start", "2005-13-11 00:00:00"}, {"--rate-multiplier", "0"},

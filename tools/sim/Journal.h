@@ -12,6 +12,9 @@ namespace zuva::sim {
 //   "<seconds since start, 6 decimals> rx <control byte>"  a control byte received
 //   "<seconds since start, 6 decimals> unplug"             the line pulled out (--unplug-at)
 //   "<seconds since start, 6 decimals> replug"             a new line under the same name
+//   "<seconds since start, 6 decimals> overflow <N>"       N frames dropped because the reader
+//                                                          fell too far behind (at the end of
+//                                                          such an episode)
 // Bytes are two upper-case hex digits each, separated by single blanks. A frame
 // dropped because nobody read the line (or the reader fell too far behind) is not
 // listed; bytes the reader's side discards when it closes are.
@@ -25,7 +28,7 @@ public:
     Journal& operator=(const Journal&) = delete;
 
     void record(double seconds, const char* direction, const std::vector<std::uint8_t>& bytes);
-    // An event of the line itself, without bytes ("unplug", "replug").
+    // An event of the line itself, without bytes ("unplug", "replug", "overflow N").
     void event(double seconds, const char* what);
     void flush();
 
