@@ -299,6 +299,31 @@ TEST_F(ZuvaSimTest, AStalledSimulatorOrReaderLeavesNoSliceOut) {
     }
 }
 
+// A simulator held up when the line was due to be pulled pulls it late, and still
+// keeps it away for the whole --unplug-for.
+TEST_F(ZuvaSimTest, ALinePulledLateStaysAwayForItsWholeTime) {
+    const std::string journalPath = dir + "/journal.txt";
+    SimProcess sim({"--ports-dir", portsDir(), "--unplug-at", "1", "--unplug-for", "1.5", "--seconds", "5",
+                    "--journal", journalPath});
+    ASSERT_FALSE(sim.firstLine().empty());
+    std::this_thread::sleep_for(500ms);
+    sim.signal(SIGSTOP);
+    std::this_thread::sleep_for(2s);  // past the time it was due to be back
+    sim.signal(SIGCONT);
+    EXPECT_EQ(sim.wait(10s), 0);
+
+    double unplugAt = -1, replugAt = -1;
+    std::ifstream journal(journalPath);
+    for (std::string l; std::getline(journal, l);) {
+        const auto blank = l.find(' ');
+        if (l.substr(blank + 1) == "unplug") unplugAt = std::stod(l.substr(0, blank));
+        if (l.substr(blank + 1) == "replug") replugAt = std::stod(l.substr(0, blank));
+    }
+    ASSERT_GE(unplugAt, 2.0) << "pulled once it ran again";
+    ASSERT_GT(replugAt, 0.0);
+    EXPECT_GE(replugAt - unplugAt, 1.5);
+}
+
 TEST_F(ZuvaSimTest, BadOptionsAreRefusedWithUsage) {
     for (const std::vector<std::string>& args :
          {std::vector<std::string>{"--start", "2005-13-11 00:00:00"}, {"--rate-multiplier", "0"},

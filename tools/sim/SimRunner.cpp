@@ -70,6 +70,7 @@ int runSimulator(const SimOptions& options, std::FILE* out, std::FILE* err, vola
         const bool unplugs = options.unplugFor > 0;
         bool pulled = false;
         bool putBack = false;
+        double pulledAt = 0;  // when it was pulled: late when this process was held up at the time
         std::string lastSlave;
         int reserved = -1;  // a slave handle that keeps the unplugged line's number
         std::uint64_t sentBefore = 0;     // frames of lines pulled out already
@@ -112,6 +113,7 @@ int runSimulator(const SimOptions& options, std::FILE* out, std::FILE* err, vola
             if (unplugs && !pulled && now >= options.unplugAt) {
                 // Unplugged: the name goes first, then the master closes (the PC sees a hang-up).
                 pulled = true;
+                pulledAt = now;
                 sentBefore += line->sent();
                 droppedBefore += line->dropped();
                 overflowedBefore += line->overflowed();
@@ -123,7 +125,8 @@ int runSimulator(const SimOptions& options, std::FILE* out, std::FILE* err, vola
                 line.reset();
                 if (journal) journal->event(now, "unplug");
             }
-            if (pulled && !putBack && now >= options.unplugAt + options.unplugFor) {
+            // Away for the whole --unplug-for from the moment it was pulled.
+            if (pulled && !putBack && now >= pulledAt + options.unplugFor) {
                 putBack = true;
                 // Back on the same pseudo-terminal where it is free, as a USB adapter
                 // plugged in again is the same device.
@@ -173,7 +176,7 @@ int runSimulator(const SimOptions& options, std::FILE* out, std::FILE* err, vola
             }
             if (options.seconds > 0) wait = std::clamp(options.seconds - elapsed(), 0.0, wait);
             if (unplugs && !putBack) {
-                const double change = pulled ? options.unplugAt + options.unplugFor : options.unplugAt;
+                const double change = pulled ? pulledAt + options.unplugFor : options.unplugAt;
                 wait = std::clamp(change - elapsed(), 0.0, wait);
             }
             const bool reader = line && line->hasReader();
