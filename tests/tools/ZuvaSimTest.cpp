@@ -324,6 +324,44 @@ TEST_F(ZuvaSimTest, ALinePulledLateStaysAwayForItsWholeTime) {
     EXPECT_GE(replugAt - unplugAt, 1.5);
 }
 
+// A line pulled out while its reader has not taken everything loses the rest, as an
+// adapter's buffers do; the journal says how many of the bytes it lists as sent those
+// were, so that what the reader got is exactly the rest.
+TEST_F(ZuvaSimTest, ThePulledLineSaysWhatItsReaderHadNotReadYet) {
+    const std::string journalPath = dir + "/journal.txt";
+    SimProcess sim({"--ports-dir", portsDir(), "--unplug-at", "1.5", "--unplug-for", "1", "--seconds", "3",
+                    "--journal", journalPath});
+    const std::string port = sim.firstLine();
+    ASSERT_FALSE(port.empty());
+    std::size_t got = 0;
+    {
+        LineReader line(port);
+        line.send(0x84);
+        got = line.collectAtLeast(19 * 100, 5s).size();
+        // Held open but read no more until the line is gone.
+        for (int i = 0; i < 500 && fs::is_symlink(fs::symlink_status(port)); ++i) std::this_thread::sleep_for(10ms);
+        ASSERT_FALSE(fs::is_symlink(fs::symlink_status(port)));
+    }
+    EXPECT_EQ(sim.wait(10s), 0);
+
+    std::size_t sentBefore = 0;
+    long unread = -1;
+    bool pulled = false;
+    std::ifstream journal(journalPath);
+    for (std::string l; std::getline(journal, l);) {
+        std::istringstream fields(l);
+        double t = 0;
+        std::string kind;
+        fields >> t >> kind;
+        if (kind == "unplug") pulled = true;
+        if (kind == "unread") fields >> unread;
+        if (kind == "tx" && !pulled) sentBefore += (l.size() - l.find(" tx ") - 3) / 3;
+    }
+    ASSERT_TRUE(pulled);
+    ASSERT_GT(unread, 0) << "the reader stopped reading half a second before the line was pulled";
+    EXPECT_EQ(sentBefore - static_cast<std::size_t>(unread), got);
+}
+
 TEST_F(ZuvaSimTest, BadOptionsAreRefusedWithUsage) {
     for (const std::vector<std::string>& args :
          {std::vector<std::string>{"--start", "2005-13-11 00:00:00"}, {"--rate-multiplier", "0"},

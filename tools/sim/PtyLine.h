@@ -40,6 +40,8 @@ public:
     // Writes as much of the queue as the pty takes; sent is called for each frame written whole.
     void flush(const SentHook& sent);
     bool pending() const { return !queue_.empty(); }
+    // Bytes of the front frame written already (the frame is not sent whole yet).
+    std::size_t partialBytes() const { return frontOffset_; }
 
     // Every frame dropped, for whatever reason.
     std::uint64_t dropped() const { return dropped_; }

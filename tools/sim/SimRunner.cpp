@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <chrono>
 #include <cmath>
 #include <ctime>
@@ -53,6 +54,25 @@ Start startTime(const SimOptions& options) {
                                  local.tm_hour,        local.tm_min,     std::min(local.tm_sec, 59)};
     if (t.year < 2000 || t.year > 2099) t.year = 2000 + (t.year % 100);
     return {t, static_cast<std::int64_t>(now.tv_nsec) * 256 / 1000000000};
+}
+
+// Takes what the reader has not read yet out of the line through another handle of
+// its slave side: the bytes a line pulled out loses. Bytes just written may still be
+// on their way into the slave's buffer: it waits for a short quiet spell.
+std::size_t takeUnread(int slave) {
+    std::size_t taken = 0;
+    std::uint8_t buffer[4096];
+    for (;;) {
+        const ssize_t n = ::read(slave, buffer, sizeof buffer);
+        if (n > 0) {
+            taken += static_cast<std::size_t>(n);
+            continue;
+        }
+        if (n < 0 && errno == EINTR) continue;
+        pollfd p{slave, POLLIN, 0};
+        if (n < 0 && errno == EAGAIN && ::poll(&p, 1, 50) > 0) continue;
+        return taken;
+    }
 }
 
 }  // namespace
@@ -121,6 +141,15 @@ int runSimulator(const SimOptions& options, std::FILE* out, std::FILE* err, vola
                 // The pseudo-terminal's number stays taken while a slave handle is
                 // open, so that no other program gets it before the line comes back.
                 reserved = ::open(lastSlave.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+                // What the reader had not taken yet is lost with the line, as in the
+                // buffers of an adapter pulled out: the journal says how much of what
+                // it lists as sent (a frame begun but not written whole is not listed).
+                if (journal && reserved >= 0 && line->hasReader()) {
+                    const std::size_t unread = takeUnread(reserved);
+                    if (unread > line->partialBytes()) {
+                        journal->event(now, ("unread " + std::to_string(unread - line->partialBytes())).c_str());
+                    }
+                }
                 registration.reset();
                 line.reset();
                 if (journal) journal->event(now, "unplug");
