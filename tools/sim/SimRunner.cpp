@@ -117,7 +117,7 @@ int runSimulator(const SimOptions& options, std::FILE* out, std::FILE* err, vola
             if (!episode) return;
             std::fprintf(err, "zuva-sim: %s\n", episode->text().c_str());
             std::fflush(err);
-            if (journal) journal->event(episode->to, ("overflow " + std::to_string(episode->frames)).c_str());
+            if (journal) journal->event(elapsed(), ("overflow " + std::to_string(episode->frames)).c_str());
         };
 
         sigset_t unblocked;
