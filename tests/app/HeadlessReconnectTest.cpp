@@ -124,10 +124,13 @@ TEST(HeadlessReconnect, APortPulledOutAndPutBackIsReopenedAndTheRecordsGoOnByteF
     // The event log: the loss once, the return with its gap, the corrected end of the
     // broken second, and nothing else out of the ordinary. The simulated instrument's
     // clock runs at twice the PC's speed, so the clock watch may rightly warn that the
-    // offset has gone beyond its limit; those lines are left out here.
+    // offset has gone beyond its limit, after the line with its first measurement
+    // (seconds that happen to come a PC second apart, as after a stall on a busy
+    // machine); those lines are left out here.
     std::vector<std::string> log;
     for (const auto& m : logMessages(dir / "zuva.log")) {
-        if (m.rfind("Warning: clock offset beyond the limit", 0) != 0 && m.rfind("Warning: instrument clock stepped", 0) != 0) {
+        if (m.rfind("Warning: clock offset beyond the limit", 0) != 0 && m.rfind("Warning: instrument clock stepped", 0) != 0 &&
+            m.rfind("Clock offset: PC minus instrument ", 0) != 0 && m.rfind("Clock offset within the limit", 0) != 0) {
             log.push_back(m);
         }
     }

@@ -225,7 +225,8 @@ TEST_F(MqttPublishing, ARefusedPasswordFileAndAnInstrumentClockMonthsBehindLoseN
     EXPECT_FALSE(fs::exists(archived()));
 
     // Mended and started again: what was queued goes out; then the broker is away
-    // for 15 s, which with the instrument's clock so far behind must drop nothing.
+    // for 15 s and while seven values more are made, which with the instrument's clock
+    // so far behind must drop nothing.
     ::chmod((dir / "mqtt.pass").c_str(), 0600);
     logger = startLogger("mended");
     ASSERT_TRUE(waitFor([&] { return log().find(" unsent messages from an earlier run; they go out first") !=
@@ -235,7 +236,13 @@ TEST_F(MqttPublishing, ARefusedPasswordFileAndAnInstrumentClockMonthsBehindLoseN
     ASSERT_TRUE(waitFor([&] { return valuesOf(archived()).size() >= first + 3; })) << log();
     broker.stop();
     ASSERT_TRUE(waitFor([&] { return log().find("connection lost") != std::string::npos; })) << log();
+    // A value comes once the seconds 11 s after its own are in (the filter's reach), and
+    // the seconds around the restart give none: a logger just started, or slowed by a
+    // busy machine, may have made no value yet when 15 s are over. The outage lasts
+    // until values were made while the broker was away.
+    const std::size_t atOutage = valuesOf(stationSecondFile()).size();
     std::this_thread::sleep_for(15s);
+    ASSERT_TRUE(waitFor([&] { return valuesOf(stationSecondFile()).size() >= atOutage + 7; })) << log();
     broker.start();
     ASSERT_TRUE(waitFor([&] { return log().find(" messages sent late") != std::string::npos; })) << log();
     const std::size_t before = valuesOf(stationSecondFile()).size();
@@ -244,7 +251,7 @@ TEST_F(MqttPublishing, ARefusedPasswordFileAndAnInstrumentClockMonthsBehindLoseN
     ASSERT_EQ(logger->wait(30s), 0) << readFile(dir / "mended.err");
     sim->signal(SIGTERM);
 
-    ASSERT_GE(valuesOf(stationSecondFile()).size(), 20u);  // both runs gave values
+    ASSERT_GE(valuesOf(stationSecondFile()).size(), 20u);  // both runs gave values: 10 + 7 + 3 at least
     expectArchiveHoldsTheStationFile();
     EXPECT_EQ(log().find("MQTT queue full"), std::string::npos) << log();
     collector->stop();

@@ -40,13 +40,18 @@ struct NoisyCase {
     int badEvery;
     int dropEvery;
     int junkEvery;
+    // Simulated seconds per real second: the logger's input queue holds 51200 bytes, some
+    // ten seconds of frames at 256 Hz in real time but only ten divided by this factor
+    // here, so a factor above 4 lets a logger held for a moment on a busy machine
+    // overflow it. The rare faults come from a longer run instead.
     double rateMultiplier;
+    int recordSeconds;
 };
 
 // Readable in the test output.
 void PrintTo(const NoisyCase& c, std::ostream* out) {
     *out << c.name << " (" << c.rate << " Hz, bad every " << c.badEvery << ", drop every " << c.dropEvery
-         << ", junk every " << c.junkEvery << ", x" << c.rateMultiplier << ")";
+         << ", junk every " << c.junkEvery << ", x" << c.rateMultiplier << " for " << c.recordSeconds << " s)";
 }
 
 class NoisyLine : public ::testing::TestWithParam<NoisyCase> {
@@ -78,7 +83,7 @@ TEST_P(NoisyLine, EveryGoodFrameIsRecordedAndEveryGapFilledFromItsOwnSecond) {
                                env);
     ASSERT_FALSE(sim.port().empty()) << sim.errors();
 
-    ASSERT_NO_FATAL_FAILURE(testing::recordThenStop(sim, dir, env, c.rateIndex, 12s));
+    ASSERT_NO_FATAL_FAILURE(testing::recordThenStop(sim, dir, env, c.rateIndex, std::chrono::seconds(c.recordSeconds)));
 
     const testing::Journal journal = testing::readJournal(journalPath);
     ASSERT_GT(journal.badFrames, 0u) << "the line was not noisy";
@@ -126,9 +131,9 @@ TEST_P(NoisyLine, EveryGoodFrameIsRecordedAndEveryGapFilledFromItsOwnSecond) {
 
 INSTANTIATE_TEST_SUITE_P(
     Rates, NoisyLine,
-    ::testing::Values(NoisyCase{"OnePer100At256Hz", 8, 256, 100, 131, 173, 1.0},
-                      NoisyCase{"OnePer1000At64Hz", 6, 64, 1000, 1300, 1700, 4.0},
-                      NoisyCase{"OnePer10000At256Hz", 8, 256, 10000, 9000, 7000, 8.0}),
+    ::testing::Values(NoisyCase{"OnePer100At256Hz", 8, 256, 100, 131, 173, 1.0, 12},
+                      NoisyCase{"OnePer1000At64Hz", 6, 64, 1000, 1300, 1700, 4.0, 12},
+                      NoisyCase{"OnePer10000At256Hz", 8, 256, 10000, 9000, 7000, 4.0, 24}),
     [](const ::testing::TestParamInfo<NoisyCase>& row) { return std::string(row.param.name); });
 
 }  // namespace

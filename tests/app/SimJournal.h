@@ -65,6 +65,7 @@ struct Journal {
     std::size_t impossibleFrames = 0;  // frames with a right checksum and an impossible date (--bad-date-every)
     std::uint64_t strayBytes = 0;      // stray bytes sent between frames (--junk-every)
     std::vector<double> strayAt;       // when each run of stray bytes was sent
+    std::uint64_t unreadBytes = 0;     // sent but lost unread with a pulled line (left out above)
 };
 
 // Whether six BCD bytes (year .. second) are a date and time that can be real
@@ -80,11 +81,25 @@ inline bool realStamp(const std::uint8_t* p) {
 
 inline Journal readJournal(const std::filesystem::path& path) {
     Journal journal;
+    // What went out, without what a pulled line took with it unread ("unread N": the
+    // last N bytes sent; a frame read in part is no frame for the reader either).
+    std::vector<std::pair<double, std::vector<std::uint8_t>>> sent;
     for (const std::string& line : readLines(path)) {
         std::istringstream in(line);
         double at = 0;
         std::string direction;
         in >> at >> direction;
+        if (direction == "unread") {
+            std::size_t unread = 0;
+            in >> unread;
+            journal.unreadBytes += unread;
+            std::size_t dropped = 0;
+            while (dropped < unread && !sent.empty()) {
+                dropped += sent.back().second.size();
+                sent.pop_back();
+            }
+            continue;
+        }
         std::vector<std::uint8_t> bytes;
         std::string hex;
         while (in >> hex) bytes.push_back(static_cast<std::uint8_t>(std::stoul(hex, nullptr, 16)));
@@ -94,7 +109,9 @@ inline Journal readJournal(const std::filesystem::path& path) {
             for (auto b : bytes) journal.received.emplace_back(at, b);
             continue;
         }
-        if (direction != "tx") continue;
+        if (direction == "tx") sent.emplace_back(at, std::move(bytes));
+    }
+    for (const auto& [at, bytes] : sent) {
         if (bytes.size() != 19 && bytes.size() != 37) {
             journal.strayBytes += bytes.size();
             journal.strayAt.push_back(at);

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include <sys/wait.h>
+#include <fcntl.h>
 #include <unistd.h>
 
 #include <filesystem>
@@ -18,7 +19,9 @@
 #include "tools/sim/FieldModel.h"
 #include "tools/sim/Instrument.h"
 #include "tools/sim/InstrumentClock.h"
+#include "tools/sim/OverflowNotice.h"
 #include "tools/sim/PortRegistration.h"
+#include "tools/sim/PtyLine.h"
 #include "tools/sim/SimOptions.h"
 
 namespace zuva::sim {
@@ -299,6 +302,49 @@ TEST(FieldModelTest, DailyVariationOfTensOfNanoteslaRepeatsAfterADay) {
         EXPECT_LT(highest - lowest, 100.0) << "axis " << axis;
         EXPECT_LT(std::max(std::abs(lowest), std::abs(highest)), 200.0) << "axis " << axis;
     }
+}
+
+// A reader that is there but behind loses frames only past the queue's bound, and
+// those are counted apart from the frames nobody was there to read.
+TEST(PtyLineTest, AFullQueueDropsAndCountsTheOverflowApartFromALineWithoutReader) {
+    PtyLine line(3 * acquisition::kDataFrameSize);
+    const FrameBytes frame(acquisition::kDataFrameSize, 0xC1);
+    EXPECT_FALSE(line.enqueue(frame)) << "no reader yet";
+    EXPECT_EQ(line.dropped(), 1u);
+    EXPECT_EQ(line.overflowed(), 0u);
+
+    const int reader = ::open(line.slavePath().c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK);
+    ASSERT_GE(reader, 0);
+    for (int i = 0; i < 3; ++i) EXPECT_TRUE(line.enqueue(frame)) << i;
+    EXPECT_FALSE(line.enqueue(frame)) << "the fourth frame is over the bound";
+    EXPECT_EQ(line.overflowed(), 1u);
+    EXPECT_EQ(line.dropped(), 2u);
+    std::size_t sent = 0;
+    line.flush([&](const FrameBytes& f) { sent += f == frame ? 1 : 0; });
+    EXPECT_EQ(sent, 3u);
+    EXPECT_TRUE(line.enqueue(frame)) << "room again once the pty took the queue";
+    ::close(reader);
+}
+
+// One line per episode of drops, when a second has passed without a new one; the
+// count covers every line the run had (a line put back starts its own count at zero,
+// the caller adds the earlier lines' counts).
+TEST(OverflowNoticeTest, OneLinePerEpisodeAfterAQuietSecond) {
+    OverflowNotice notice(10);
+    EXPECT_FALSE(notice.update(0.5, 0));
+    EXPECT_FALSE(notice.update(2.0, 40)) << "an episode begins";
+    EXPECT_FALSE(notice.update(2.5, 100));
+    EXPECT_FALSE(notice.update(3.4, 100)) << "under a second without a drop";
+    const auto first = notice.update(3.5, 100);
+    ASSERT_TRUE(first);
+    EXPECT_EQ(first->text(), "100 frames dropped from 2.000 s to 2.500 s: the reader fell more than 10 s behind");
+    EXPECT_FALSE(notice.update(9.0, 100)) << "said once";
+
+    EXPECT_FALSE(notice.update(20.25, 101));
+    const auto last = notice.finish();
+    ASSERT_TRUE(last) << "the episode open at the end is said at the end";
+    EXPECT_EQ(last->text(), "1 frame dropped from 20.250 s to 20.250 s: the reader fell more than 10 s behind");
+    EXPECT_FALSE(notice.finish());
 }
 
 }  // namespace

@@ -254,6 +254,114 @@ TEST_F(ZuvaSimTest, PullingTheLineOutUnregistersThePortAndTheUnitRunsOnUntilItIs
     EXPECT_GT(replugAt, unplugAt);
 }
 
+// On a busy machine the simulator itself or its reader may stall for seconds. At a
+// high rate multiplier neither may leave a slice out: the simulator makes every slice
+// that fell due while it stood still, and holds what a slow reader has not taken yet.
+TEST_F(ZuvaSimTest, AStalledSimulatorOrReaderLeavesNoSliceOut) {
+    struct Stall {
+        const char* who;
+        bool simulator;  // else the reader
+        std::chrono::milliseconds length;
+    };
+    for (const Stall& stall : {Stall{"simulator", true, 2000ms}, Stall{"reader", false, 3000ms}}) {
+        SCOPED_TRACE(stall.who);
+        SimProcess sim({"--ports-dir", portsDir(), "--name", stall.who, "--rate-multiplier", "8", "--start",
+                        "2024-06-30 12:00:00"});
+        const std::string port = sim.firstLine();
+        ASSERT_FALSE(port.empty());
+        LineReader line(port);
+        line.send(0x84);
+        std::vector<std::uint8_t> bytes = line.collectAtLeast(19 * 256, 5s);
+        if (stall.simulator) {
+            sim.signal(SIGSTOP);
+            std::this_thread::sleep_for(stall.length);
+            sim.signal(SIGCONT);
+        } else {
+            std::this_thread::sleep_for(stall.length);
+        }
+        // At 8x the stall spans some 16 or 24 simulated seconds; they come, and more.
+        const std::size_t span = static_cast<std::size_t>(stall.length.count()) * 8 * 256 / 1000;
+        const auto after = line.collectAtLeast(19 * (span + 2 * 256), 30s);
+        bytes.insert(bytes.end(), after.begin(), after.end());
+        line.send(0x04);
+        const auto frames = splitFrames(bytes);
+        ASSERT_GE(frames.size(), span + 3 * 256);
+        const auto slice = [](const Frame& f) {
+            const int minute = (f.bytes[6] >> 4) * 10 + (f.bytes[6] & 0x0F);
+            return (minute * 60 + f.second()) * 256 + f.index();
+        };
+        for (std::size_t i = 1; i < frames.size(); ++i) {
+            ASSERT_TRUE(frames[i].checksumOk()) << i;
+            ASSERT_EQ(slice(frames[i]), slice(frames[i - 1]) + 1) << "a slice left out at frame " << i;
+        }
+        sim.signal(SIGTERM);
+        EXPECT_EQ(sim.wait(), 0);
+    }
+}
+
+// A simulator held up when the line was due to be pulled pulls it late, and still
+// keeps it away for the whole --unplug-for.
+TEST_F(ZuvaSimTest, ALinePulledLateStaysAwayForItsWholeTime) {
+    const std::string journalPath = dir + "/journal.txt";
+    SimProcess sim({"--ports-dir", portsDir(), "--unplug-at", "1", "--unplug-for", "1.5", "--seconds", "5",
+                    "--journal", journalPath});
+    ASSERT_FALSE(sim.firstLine().empty());
+    std::this_thread::sleep_for(500ms);
+    sim.signal(SIGSTOP);
+    std::this_thread::sleep_for(2s);  // past the time it was due to be back
+    sim.signal(SIGCONT);
+    EXPECT_EQ(sim.wait(10s), 0);
+
+    double unplugAt = -1, replugAt = -1;
+    std::ifstream journal(journalPath);
+    for (std::string l; std::getline(journal, l);) {
+        const auto blank = l.find(' ');
+        if (l.substr(blank + 1) == "unplug") unplugAt = std::stod(l.substr(0, blank));
+        if (l.substr(blank + 1) == "replug") replugAt = std::stod(l.substr(0, blank));
+    }
+    ASSERT_GE(unplugAt, 2.0) << "pulled once it ran again";
+    ASSERT_GT(replugAt, 0.0);
+    EXPECT_GE(replugAt - unplugAt, 1.5);
+}
+
+// A line pulled out while its reader has not taken everything loses the rest, as an
+// adapter's buffers do; the journal says how many of the bytes it lists as sent those
+// were, so that what the reader got is exactly the rest.
+TEST_F(ZuvaSimTest, ThePulledLineSaysWhatItsReaderHadNotReadYet) {
+    const std::string journalPath = dir + "/journal.txt";
+    SimProcess sim({"--ports-dir", portsDir(), "--unplug-at", "1.5", "--unplug-for", "1", "--seconds", "3",
+                    "--journal", journalPath});
+    const std::string port = sim.firstLine();
+    ASSERT_FALSE(port.empty());
+    std::size_t got = 0;
+    {
+        LineReader line(port);
+        line.send(0x84);
+        got = line.collectAtLeast(19 * 100, 5s).size();
+        // Held open but read no more until the line is gone.
+        for (int i = 0; i < 500 && fs::is_symlink(fs::symlink_status(port)); ++i) std::this_thread::sleep_for(10ms);
+        ASSERT_FALSE(fs::is_symlink(fs::symlink_status(port)));
+    }
+    EXPECT_EQ(sim.wait(10s), 0);
+
+    std::size_t sentBefore = 0;
+    long unread = -1;
+    bool pulled = false;
+    std::ifstream journal(journalPath);
+    for (std::string l; std::getline(journal, l);) {
+        std::istringstream fields(l);
+        double t = 0;
+        std::string kind;
+        fields >> t >> kind;
+        if (kind == "unplug") pulled = true;
+        if (kind == "unread") fields >> unread;
+        if (kind == "tx" && !pulled) sentBefore += (l.size() - l.find(" tx ") - 3) / 3;
+    }
+    ASSERT_TRUE(pulled);
+    ASSERT_GT(unread, 0) << "the reader stopped reading half a second before the line was pulled";
+    EXPECT_EQ(sentBefore - static_cast<std::size_t>(unread), got);
+}
+
 TEST_F(ZuvaSimTest, BadOptionsAreRefusedWithUsage) {
     for (const std::vector<std::string>& args :
          {std::vector<std::string>{"--start", "2005-13-11 00:00:00"}, {"--rate-multiplier", "0"},

@@ -77,13 +77,19 @@ std::vector<std::uint8_t> PtyLine::readControl() {
     return bytes;
 }
 
-void PtyLine::enqueue(FrameBytes frame) {
-    if (!hasReader() || queuedBytes_ + frame.size() > limit_) {
+bool PtyLine::enqueue(FrameBytes frame) {
+    if (!hasReader()) {
         ++dropped_;
-        return;
+        return false;
+    }
+    if (queuedBytes_ + frame.size() > limit_) {
+        ++dropped_;
+        ++overflowed_;
+        return false;
     }
     queuedBytes_ += frame.size();
     queue_.push_back(std::move(frame));
+    return true;
 }
 
 void PtyLine::flush(const SentHook& sent) {

@@ -13,8 +13,9 @@ namespace zuva::sim {
 
 // The instrument's end of the line: the master side of a pseudo-terminal, written
 // without ever blocking. Frames wait in a bounded queue while the reader is slow;
-// a frame that does not fit is dropped, as on a line nobody keeps up with. While
-// no one holds the slave open, frames are dropped and the queue emptied.
+// a frame that does not fit is dropped (and counted as an overflow), as on a line
+// nobody keeps up with. While no one holds the slave open, frames are dropped and
+// the queue emptied.
 class PtyLine {
 public:
     using SentHook = std::function<void(const FrameBytes&)>;
@@ -34,12 +35,18 @@ public:
     bool hasReader() const;
     // Reads the control bytes waiting (none without a reader).
     std::vector<std::uint8_t> readControl();
-    void enqueue(FrameBytes frame);
+    // False when the frame was dropped: no reader, or the queue is full.
+    bool enqueue(FrameBytes frame);
     // Writes as much of the queue as the pty takes; sent is called for each frame written whole.
     void flush(const SentHook& sent);
     bool pending() const { return !queue_.empty(); }
+    // Bytes of the front frame written already (the frame is not sent whole yet).
+    std::size_t partialBytes() const { return frontOffset_; }
 
+    // Every frame dropped, for whatever reason.
     std::uint64_t dropped() const { return dropped_; }
+    // The frames dropped because the reader was there but fell too far behind.
+    std::uint64_t overflowed() const { return overflowed_; }
     std::uint64_t sent() const { return sent_; }
 
 private:
@@ -50,6 +57,7 @@ private:
     std::size_t queuedBytes_ = 0;
     std::size_t frontOffset_ = 0;  // bytes of the front frame already written
     std::uint64_t dropped_ = 0;
+    std::uint64_t overflowed_ = 0;
     std::uint64_t sent_ = 0;
 };
 
