@@ -18,13 +18,7 @@ namespace {
 
 constexpr std::int64_t kDaySeconds = 86400;
 
-std::string timeText(std::int64_t t) {
-    const recording::UtcDateTime d = recording::UtcCalendar::fromEpoch(t);
-    char text[32];
-    std::snprintf(text, sizeof text, "%04d-%02d-%02d %02d:%02d:%02d", d.year, d.month, d.day, d.hour, d.minute,
-                  d.second);
-    return text;
-}
+std::string timeText(std::int64_t t) { return recording::UtcCalendar::dateTimeText(t); }
 
 std::string missingRecord(std::int64_t t) {
     return IagaFormat::dataRecord({t, IagaFormat::kMissing, IagaFormat::kMissing, IagaFormat::kMissing});
