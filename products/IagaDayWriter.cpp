@@ -90,7 +90,7 @@ IagaDayWriter::DayFile IagaDayWriter::openDay(Stream& s, std::int64_t day) {
                     why = "its interval is another";
                 } else if (!file.records.empty() && (recording::UtcCalendar::dayStart(file.records.back().time) != day ||
                                                      file.records.back().time % step != 0)) {
-                    why = "its last record is not of " + timeText(day).substr(0, 10);
+                    why = "its last record is not of " + recording::UtcCalendar::dateText(day);
                 } else {
                     f.onDisk = true;
                     if (!file.records.empty()) f.next = file.records.back().time + step;

@@ -65,6 +65,13 @@ bool UtcCalendar::validDate(int year, int month, int day) {
 
 std::int64_t UtcCalendar::dayStart(std::int64_t seconds) { return floorDiv(seconds, kDay) * kDay; }
 
+std::string UtcCalendar::dateText(std::int64_t seconds) {
+    const UtcDateTime d = fromEpoch(seconds);
+    char text[16];
+    std::snprintf(text, sizeof text, "%04d-%02d-%02d", d.year, d.month, d.day);
+    return text;
+}
+
 std::string UtcCalendar::dateTimeText(std::int64_t seconds) {
     const UtcDateTime d = fromEpoch(seconds);
     char text[32];
