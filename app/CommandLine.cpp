@@ -32,27 +32,15 @@ CommandLine CommandLine::parse(const std::vector<std::string>& args) {
             onlyFiles = true;
         } else if (arg == "--headless") {
             c.headless = true;
-        } else if (arg == "--every-hour") {
-            c.everyHour = true;
-        } else if (arg == "--remarks" && hasValue) {
-            c.remarks = args[++i];
-        } else if (arg == "--config" && hasValue) {
-            c.config = args[++i];
-        } else if (arg.rfind("--config=", 0) == 0) {
-            c.config = arg.substr(9);
         } else if (arg == "--screenshot" && hasValue) {
             c.screenshot = args[++i];
         } else if (arg == "--seconds" && hasValue) {
             c.seconds = std::atoi(args[++i].c_str());
             if (c.seconds < 0 || c.seconds > 3600) c.seconds = 5;
-        } else if (arg == "-h" || arg == "--help") {
-            c.help = true;
-            return c;
-        } else if (arg == "--version") {
-            c.version = true;
-            return c;
         } else {
-            throw CommandLineError("unknown argument '" + arg + "'");
+            const Taken taken = c.take(args, i);
+            if (taken == Taken::Stop) return c;
+            if (taken == Taken::No) throw CommandLineError("unknown argument '" + arg + "'");
         }
     }
     if (!c.headless && (c.everyHour || c.remarks)) {

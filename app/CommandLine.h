@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "app/CommonOptions.h"
+
 namespace zuva::app {
 
 // The command line of zuva-logger:
@@ -13,13 +15,8 @@ namespace zuva::app {
 //   zuva-logger --help | --version
 // Data files and folders of them, named after the options (or after "--"), open in
 // the window's viewer at start, as File / Open... opens them.
-struct CommandLine {
-    bool help = false;
-    bool version = false;
+struct CommandLine : CommonOptions {
     bool headless = false;
-    bool everyHour = false;
-    std::optional<std::string> remarks;
-    std::optional<std::string> config;
     std::string screenshot;
     int seconds = 5;  // before the screenshot; out of 0..3600 it stays 5
     std::vector<std::string> files;

@@ -3,14 +3,11 @@
 #include <QObject>
 
 #include <chrono>
-#include <condition_variable>
-#include <deque>
 #include <exception>
 #include <functional>
-#include <mutex>
-#include <thread>
 
 #include "serial/Dispatcher.h"
+#include "serial/MainThreadQueue.h"
 
 namespace zuva::app {
 
@@ -33,20 +30,13 @@ public:
     void servePending(std::chrono::milliseconds maxWait) override;
 
 private:
-    struct Request {
-        const std::function<void()>* task;
-        bool done = false;
-    };
-    // Runs every waiting request; returns the first error raised.
-    std::exception_ptr serveAll(std::unique_lock<std::mutex>& lock);
+    // The queued call's work on the main thread: the hand-offs waiting.
+    void serveFromLoop();
 
-    const std::thread::id mainThread_;
     ErrorHandler onLoopError_;
+    serial::MainThreadQueue queue_;
+    // Destroyed first: a wake-up still posted is dropped with it.
     QObject context_;
-    std::mutex mutex_;
-    std::condition_variable arrived_;
-    std::condition_variable finished_;
-    std::deque<Request*> queue_;
 };
 
 }  // namespace zuva::app

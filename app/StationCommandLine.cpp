@@ -25,22 +25,11 @@ StationCommandLine StationCommandLine::parse(const std::vector<std::string>& arg
     for (std::size_t i = 0; i < args.size(); ++i) {
         const std::string& arg = args[i];
         const bool hasValue = i + 1 < args.size();
-        if (arg == "-h" || arg == "--help") {
-            c.help = true;
-            return c;
-        } else if (arg == "--version") {
-            c.version = true;
-            return c;
-        } else if (arg == "--headless") {
+        const Taken taken = c.take(args, i);
+        if (taken == Taken::Stop) return c;
+        if (taken == Taken::Yes) continue;
+        if (arg == "--headless") {
             // The recorder is always headless.
-        } else if (arg == "--every-hour") {
-            c.everyHour = true;
-        } else if (arg == "--remarks" && hasValue) {
-            c.remarks = args[++i];
-        } else if (arg == "--config" && hasValue) {
-            c.config = args[++i];
-        } else if (arg.rfind("--config=", 0) == 0) {
-            c.config = arg.substr(9);
         } else if (arg == "--check-config" && hasValue) {
             c.checkConfig = args[++i];
         } else if (arg.rfind("--check-config=", 0) == 0) {

@@ -4,6 +4,8 @@
 #include <string>
 #include <vector>
 
+#include "app/CommonOptions.h"
+
 namespace zuva::app {
 
 // The command line of zuva-station, the headless recorder:
@@ -12,12 +14,7 @@ namespace zuva::app {
 // "--headless" is taken and ignored, so that a unit written for
 // "zuva-logger --headless" keeps working with the program's name changed.
 // Throws CommandLineError (app/CommandLine.h) with the message to print before the usage.
-struct StationCommandLine {
-    bool help = false;
-    bool version = false;
-    bool everyHour = false;
-    std::optional<std::string> remarks;
-    std::optional<std::string> config;
+struct StationCommandLine : CommonOptions {
     std::optional<std::string> checkConfig;
     bool beforeStart = false;
 

@@ -27,13 +27,6 @@ std::string upper(std::string text) {
     return text;
 }
 
-std::string date(std::int64_t time) {
-    const recording::UtcDateTime t = recording::UtcCalendar::fromEpoch(time);
-    char text[32];
-    std::snprintf(text, sizeof text, "%04d-%02d-%02d", t.year, t.month, t.day);
-    return text;
-}
-
 std::string amount(std::uint64_t bytes) {
     if (bytes < 10000) return std::to_string(bytes) + " bytes";
     char text[32];
@@ -232,7 +225,8 @@ void ArchiveWriter::tick(std::int64_t now) {
 void ArchiveWriter::report(std::int64_t now) {
     const std::int64_t today = recording::UtcCalendar::dayStart(now);
     const std::string window =
-        date(today - static_cast<std::int64_t>(limits_.acceptDays) * kDay) + " to " + date(today + kDay);
+        recording::UtcCalendar::dateText(today - static_cast<std::int64_t>(limits_.acceptDays) * kDay) + " to " +
+        recording::UtcCalendar::dateText(today + kDay);
     for (auto& [code, s] : stations_) {
         if (s.quarantinedSinceReport > 0 || s.lostSinceReport > 0) {
             std::string line = "Station " + code + ": " + std::to_string(s.quarantinedSinceReport) +

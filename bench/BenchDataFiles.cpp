@@ -34,15 +34,13 @@
 #include "recording/SecondRecordEncoder.h"
 
 #include "GeneratedDataFile.h"
+#include "NullLog.h"
 
 namespace {
 
 using namespace zuva::recording;
 
-class NullLog final : public LogSink {
-public:
-    void addlogfile(const std::string&, zuva::recording::Severity) override {}
-};
+using zuva::bench::NullLog;
 
 // The input day: noise around a constant field, the status byte's low bits changing
 // every hour.
@@ -53,17 +51,9 @@ struct DayFile {
     std::uint64_t bytes = data.size;
 
     DayFile()
-        : data(std::filesystem::temp_directory_path(), "zuva-bench", "20090819000000.zuv", headerInfo(), "benchmark",
+        : data(std::filesystem::temp_directory_path(), "zuva-bench", "20090819000000.zuv",
+               zuva::bench::GeneratedDataFile::header256("2009 08 19"), "benchmark",
                zuva::bench::GeneratedDataFile::secondsFromEnvironment(), field()) {}
-    static DataFileHeaderInfo headerInfo() {
-        DataFileHeaderInfo info;
-        info.dateText = "2009 08 19";
-        info.averaging = 1;
-        info.samplingRateText = "256";
-        info.sensitivity = 0.01;
-        info.gainText = "1";
-        return info;
-    }
     static std::function<void(int, SecondRecord&)> field() {
         return [rng = std::mt19937(7), noise = std::normal_distribution<double>(0.0, 400000.0)](
                    int s, SecondRecord& r) mutable {

@@ -16,6 +16,7 @@
 #include "acquisition/Acquisition.h"
 #include "acquisition/FrameAssembler.h"
 #include "acquisition/FrameEncoder.h"
+#include "NullLog.h"
 
 namespace {
 
@@ -61,9 +62,7 @@ struct Presence final : PortPresence {
     void CheckComPort() override {}
     std::string SelectedPort() const override { return "/dev/ttyS0"; }
 };
-struct NullLog final : recording::LogSink {
-    void addlogfile(const std::string&, zuva::recording::Severity) override {}
-};
+using bench::NullLog;
 struct Clock final : recording::Clock {
     recording::LocalDateTime now() const override { return {2024, 6, 30, 10, 20, 30, 0}; }
 };

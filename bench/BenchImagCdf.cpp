@@ -20,6 +20,8 @@
 #include "products/cdf/CdfReader.h"
 #include "products/cdf/CdfWriter.h"
 
+#include "NullLog.h"
+
 namespace {
 
 using namespace zuva;
@@ -92,12 +94,8 @@ void read(benchmark::State& state, products::cdf::CdfWriter::Compression compres
 void BM_ImagCdfReadPlain(benchmark::State& state) { read(state, products::cdf::CdfWriter::Compression::None); }
 void BM_ImagCdfReadGzip(benchmark::State& state) { read(state, products::cdf::CdfWriter::Compression::GzipFile); }
 
-struct NoLog final : recording::LogSink {
-    void addlogfile(const std::string&, recording::Severity) override {}
-};
-
 void dayEnd(benchmark::State& state, bool wait, bool gzip) {
-    NoLog log;
+    bench::NullLog log;
     settings::StationSettings station;
     station.iagaCode = "ABC";
     station.imagCdfGzip = gzip;

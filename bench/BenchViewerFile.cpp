@@ -37,6 +37,7 @@
 #include "display/FileViewerData.h"
 #include "display/FileViewerPlot.h"
 #include "GeneratedDataFile.h"
+#include "NullLog.h"
 #include "PairedTiming.h"
 #include "ViewerBenchSupport.h"
 #include "recording/DataFileHeaderComposer.h"
@@ -68,14 +69,9 @@ struct DayFile {
         : data(zuva::bench::GeneratedDataFile::benchDirectory(), "zuva-bench", "20090819000000.zuv", headerInfo(),
                "benchmark day", kSecondsPerDay, field()) {}
     static zuva::recording::DataFileHeaderInfo headerInfo() {
-        zuva::recording::DataFileHeaderInfo info;
+        zuva::recording::DataFileHeaderInfo info = zuva::bench::GeneratedDataFile::header256("2009 08 19");
         info.fileDate = "20090819";
         info.fileTime = "000000";
-        info.dateText = "2009 08 19";
-        info.averaging = 1;
-        info.samplingRateText = "256";
-        info.sensitivity = 0.01;
-        info.gainText = "1";
         return info;
     }
     static std::function<void(int, zuva::recording::SecondRecord&)> field() {
@@ -113,9 +109,7 @@ struct Window {
 
 std::unique_ptr<Window> g_window;
 
-struct NoLog final : zuva::recording::LogSink {
-    void addlogfile(const std::string&, zuva::recording::Severity) override {}
-};
+using zuva::bench::NullLog;
 
 struct ArraysConsumer final : zuva::recording::RecordBlockConsumer {
     std::vector<double> t;
@@ -131,21 +125,23 @@ struct ArraysConsumer final : zuva::recording::RecordBlockConsumer {
     }
 };
 
+std::size_t bareRead(const std::string& name) {
+    NullLog log;
+    ArraysConsumer consumer;
+    const std::size_t n = static_cast<std::size_t>(kSecondsPerDay) * kRate;
+    consumer.t.reserve(n);
+    consumer.x.reserve(n);
+    consumer.y.reserve(n);
+    consumer.z.reserve(n);
+    const auto header = zuva::recording::DataFileHeaderReader(log).ReadDataFileHeader(name);
+    zuva::recording::DataRecordReader(log).read(name, header, consumer);
+    benchmark::DoNotOptimize(consumer.x.data());
+    return consumer.t.size();
+}
+
 void BaselineReadAndConvert(benchmark::State& state) {
     const DayFile& file = dayFile();
-    NoLog log;
-    for (auto _ : state) {
-        ArraysConsumer consumer;
-        const std::size_t n = static_cast<std::size_t>(kSecondsPerDay) * kRate;
-        consumer.t.reserve(n);
-        consumer.x.reserve(n);
-        consumer.y.reserve(n);
-        consumer.z.reserve(n);
-        const auto header = zuva::recording::DataFileHeaderReader(log).ReadDataFileHeader(file.name);
-        zuva::recording::DataRecordReader(log).read(file.name, header, consumer);
-        benchmark::DoNotOptimize(consumer.x.data());
-        state.counters["samples"] = static_cast<double>(consumer.t.size());
-    }
+    for (auto _ : state) state.counters["samples"] = static_cast<double>(bareRead(file.name));
 }
 // Runs first, alone: no window and no viewer data in memory yet.
 BENCHMARK(BaselineReadAndConvert)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
@@ -172,20 +168,6 @@ void WindowOpenAndFirstDraw(benchmark::State& state) {
     }
 }
 BENCHMARK(WindowOpenAndFirstDraw)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
-
-std::size_t bareRead(const std::string& name) {
-    NoLog log;
-    ArraysConsumer consumer;
-    const std::size_t n = static_cast<std::size_t>(kSecondsPerDay) * kRate;
-    consumer.t.reserve(n);
-    consumer.x.reserve(n);
-    consumer.y.reserve(n);
-    consumer.z.reserve(n);
-    const auto header = zuva::recording::DataFileHeaderReader(log).ReadDataFileHeader(name);
-    zuva::recording::DataRecordReader(log).read(name, header, consumer);
-    benchmark::DoNotOptimize(consumer.x.data());
-    return consumer.t.size();
-}
 
 // The open alone: the window is made before and closed after (its start-up and the
 // freeing of a day's samples are no part of opening a file).

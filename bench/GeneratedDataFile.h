@@ -72,6 +72,18 @@ struct GeneratedDataFile {
     GeneratedDataFile(const GeneratedDataFile&) = delete;
     GeneratedDataFile& operator=(const GeneratedDataFile&) = delete;
 
+    // The header of a file of 256 samples a second, averaging 1, sensitivity 0.01,
+    // gain 1, recorded on `dateText` ("YYYY MM DD").
+    static recording::DataFileHeaderInfo header256(const std::string& dateText) {
+        recording::DataFileHeaderInfo info;
+        info.dateText = dateText;
+        info.averaging = 1;
+        info.samplingRateText = "256";
+        info.sensitivity = 0.01;
+        info.gainText = "1";
+        return info;
+    }
+
     // ZUVA_BENCH_DIR (the disk that matters), or the system's temporary directory.
     static std::filesystem::path benchDirectory() {
         const char* base = std::getenv("ZUVA_BENCH_DIR");

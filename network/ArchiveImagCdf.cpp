@@ -86,13 +86,6 @@ Outcome makeFiles(const std::string& out, const std::string& code, products::Int
     return outcome;
 }
 
-std::string dateOf(std::int64_t day) {
-    const recording::UtcDateTime t = recording::UtcCalendar::fromEpoch(day);
-    char text[16];
-    std::snprintf(text, sizeof text, "%04d-%02d-%02d", t.year, t.month, t.day);
-    return text;
-}
-
 }  // namespace
 
 ArchiveImagCdf::ArchiveImagCdf(std::string outDirectory, Log log, std::function<std::int64_t()> now, bool gzip,
@@ -168,7 +161,7 @@ void ArchiveImagCdf::finish(std::chrono::milliseconds limit) {
     due_.insert(inFlight_.begin(), inFlight_.end());
     inFlight_.clear();
     for (const auto& [code, interval, day] : due_)
-        log_("ImagCDF files of " + code + " for " + dateOf(day) + " (" +
+        log_("ImagCDF files of " + code + " for " + recording::UtcCalendar::dateText(day) + " (" +
              (interval == products::Interval::Second ? "one-second" : "one-minute") +
              ") not all written before the collector stopped: it could wait no longer");
     due_.clear();

@@ -28,13 +28,7 @@ std::int64_t floorDiv(std::int64_t a, std::int64_t b) {
     return q;
 }
 
-std::string timeText(std::int64_t t) {
-    const recording::UtcDateTime d = recording::UtcCalendar::fromEpoch(t);
-    char text[32];
-    std::snprintf(text, sizeof text, "%04d-%02d-%02d %02d:%02d:%02d", d.year, d.month, d.day, d.hour, d.minute,
-                  d.second);
-    return text;
-}
+std::string timeText(std::int64_t t) { return recording::UtcCalendar::dateTimeText(t); }
 
 }  // namespace
 

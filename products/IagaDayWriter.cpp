@@ -18,13 +18,7 @@ namespace {
 
 constexpr std::int64_t kDaySeconds = 86400;
 
-std::string timeText(std::int64_t t) {
-    const recording::UtcDateTime d = recording::UtcCalendar::fromEpoch(t);
-    char text[32];
-    std::snprintf(text, sizeof text, "%04d-%02d-%02d %02d:%02d:%02d", d.year, d.month, d.day, d.hour, d.minute,
-                  d.second);
-    return text;
-}
+std::string timeText(std::int64_t t) { return recording::UtcCalendar::dateTimeText(t); }
 
 std::string missingRecord(std::int64_t t) {
     return IagaFormat::dataRecord({t, IagaFormat::kMissing, IagaFormat::kMissing, IagaFormat::kMissing});
@@ -96,7 +90,7 @@ IagaDayWriter::DayFile IagaDayWriter::openDay(Stream& s, std::int64_t day) {
                     why = "its interval is another";
                 } else if (!file.records.empty() && (recording::UtcCalendar::dayStart(file.records.back().time) != day ||
                                                      file.records.back().time % step != 0)) {
-                    why = "its last record is not of " + timeText(day).substr(0, 10);
+                    why = "its last record is not of " + recording::UtcCalendar::dateText(day);
                 } else {
                     f.onDisk = true;
                     if (!file.records.empty()) f.next = file.records.back().time + step;

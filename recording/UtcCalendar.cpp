@@ -1,5 +1,7 @@
 #include "recording/UtcCalendar.h"
 
+#include <cstdio>
+
 namespace zuva::recording {
 
 namespace {
@@ -62,5 +64,20 @@ bool UtcCalendar::validDate(int year, int month, int day) {
 }
 
 std::int64_t UtcCalendar::dayStart(std::int64_t seconds) { return floorDiv(seconds, kDay) * kDay; }
+
+std::string UtcCalendar::dateText(std::int64_t seconds) {
+    const UtcDateTime d = fromEpoch(seconds);
+    char text[16];
+    std::snprintf(text, sizeof text, "%04d-%02d-%02d", d.year, d.month, d.day);
+    return text;
+}
+
+std::string UtcCalendar::dateTimeText(std::int64_t seconds) {
+    const UtcDateTime d = fromEpoch(seconds);
+    char text[32];
+    std::snprintf(text, sizeof text, "%04d-%02d-%02d %02d:%02d:%02d", d.year, d.month, d.day, d.hour, d.minute,
+                  d.second);
+    return text;
+}
 
 }  // namespace zuva::recording

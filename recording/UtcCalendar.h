@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 namespace zuva::recording {
 
@@ -26,6 +27,10 @@ public:
     static bool validDate(int year, int month, int day);
     // The start of the UTC day that holds `seconds`.
     static std::int64_t dayStart(std::int64_t seconds);
+    // "YYYY-MM-DD" of the UTC day that holds `seconds`.
+    static std::string dateText(std::int64_t seconds);
+    // "YYYY-MM-DD hh:mm:ss" of `seconds`, as the log lines give a UTC time.
+    static std::string dateTimeText(std::int64_t seconds);
 };
 
 }  // namespace zuva::recording

@@ -2,10 +2,12 @@
 
 #include <algorithm>
 #include <exception>
+#include <utility>
 
 namespace zuva::serial {
 
-MainThreadQueue::MainThreadQueue() : mainThread_(std::this_thread::get_id()) {}
+MainThreadQueue::MainThreadQueue(std::function<void()> onQueued)
+    : mainThread_(std::this_thread::get_id()), onQueued_(std::move(onQueued)) {}
 
 void MainThreadQueue::runOnMainThread(const std::function<void()>& task) {
     if (std::this_thread::get_id() == mainThread_) {
@@ -16,6 +18,11 @@ void MainThreadQueue::runOnMainThread(const std::function<void()>& task) {
     std::unique_lock lock(mutex_);
     queue_.push_back(&request);
     arrived_.notify_all();
+    if (onQueued_) {
+        lock.unlock();
+        onQueued_();
+        lock.lock();
+    }
     finished_.wait(lock, [&] { return request.done; });
 }
 

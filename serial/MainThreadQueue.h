@@ -15,9 +15,12 @@ namespace zuva::serial {
 // A Dispatcher without an event loop: other threads queue tasks and block; the
 // thread that created the queue (the main thread) runs them when it calls
 // servePending or serveUntil. A task queued from the main thread itself runs at once.
+// An event loop serves the queue by waking itself in onQueued, which every queuing
+// thread calls (outside the queue's lock) after its task is queued and before it
+// blocks, and by calling servePending from the wake-up it posted.
 class MainThreadQueue final : public Dispatcher {
 public:
-    MainThreadQueue();
+    explicit MainThreadQueue(std::function<void()> onQueued = {});
     MainThreadQueue(const MainThreadQueue&) = delete;
     MainThreadQueue& operator=(const MainThreadQueue&) = delete;
 
@@ -43,6 +46,7 @@ private:
     bool runOne(std::unique_lock<std::mutex>& lock);
 
     const std::thread::id mainThread_;
+    const std::function<void()> onQueued_;
     mutable std::mutex mutex_;
     std::condition_variable arrived_;
     std::condition_variable finished_;

@@ -6,6 +6,7 @@
 #include <nlohmann/json.hpp>
 
 #include "products/IagaFormat.h"
+#include "web/HeaderNumber.h"
 #include "web/IsoTime.h"
 
 namespace zuva::web {
@@ -15,17 +16,6 @@ namespace {
 std::string framed(std::string body) {
     body.resize(products::IagaFormat::kRecordLength - 1, ' ');
     return body + "|\n";
-}
-
-// A number of a header text ("40.137", "254.763", "1682", "0.00390625 second"); null when none.
-nlohmann::json headerNumber(const std::string& text) {
-    try {
-        std::size_t used = 0;
-        const double v = std::stod(text, &used);
-        if (used > 0 && std::isfinite(v)) return v;
-    } catch (const std::exception&) {
-    }
-    return nullptr;
 }
 
 }  // namespace

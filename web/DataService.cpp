@@ -6,21 +6,12 @@
 
 #include "products/IagaFormat.h"
 #include "web/DataAnswer.h"
+#include "web/HeaderNumber.h"
 #include "web/IsoTime.h"
 
 namespace zuva::web {
 
 namespace {
-
-nlohmann::json number(const std::string& text) {
-    try {
-        std::size_t used = 0;
-        const double v = std::stod(text, &used);
-        if (used > 0 && std::isfinite(v)) return v;
-    } catch (const std::exception&) {
-    }
-    return nullptr;
-}
 
 nlohmann::json feature(const std::string& code, const products::IagaHeader& h) {
     return {{"type", "Feature"},
@@ -29,7 +20,7 @@ nlohmann::json feature(const std::string& code, const products::IagaHeader& h) {
              {{"name", h.stationName}, {"agency", h.source}, {"agency_name", h.source}, {"sensor_orientation", h.orientation}}},
             {"geometry",
              {{"type", "Point"},
-              {"coordinates", nlohmann::json::array({number(h.longitude), number(h.latitude), number(h.elevation)})}}}};
+              {"coordinates", nlohmann::json::array({headerNumber(h.longitude), headerNumber(h.latitude), headerNumber(h.elevation)})}}}};
 }
 
 }  // namespace

@@ -22,13 +22,6 @@ constexpr std::int64_t kBuiltIn[][2] = {
     {3439756800, 34}, {3550089600, 35}, {3644697600, 36}, {3692217600, 37}};
 constexpr std::int64_t kBuiltInExpiry = 3991593600;
 
-std::string dateText(std::int64_t posix) {
-    const recording::UtcDateTime d = recording::UtcCalendar::fromEpoch(posix);
-    char text[16];
-    std::snprintf(text, sizeof text, "%04d-%02d-%02d", d.year, d.month, d.day);
-    return text;
-}
-
 bool number(std::string_view s, std::int64_t& out) {
     return !s.empty() && std::from_chars(s.data(), s.data() + s.size(), out).ec == std::errc{};
 }
@@ -85,8 +78,9 @@ LeapSecondTable LeapSecondTable::load(const std::string& path, std::int64_t now,
     }
     warning.clear();
     if (chosen.expires_ != 0 && chosen.expires_ < now)
-        warning = "Leap seconds: " + chosen.source_ + " expired on " + dateText(chosen.expires_) +
-                  "; it is used as it stands (its last leap second: " + dateText(chosen.steps_.back().utc) + ")";
+        warning = "Leap seconds: " + chosen.source_ + " expired on " +
+                  recording::UtcCalendar::dateText(chosen.expires_) + "; it is used as it stands (its last leap second: " +
+                  recording::UtcCalendar::dateText(chosen.steps_.back().utc) + ")";
     return chosen;
 }
 

@@ -19,8 +19,10 @@
 #include <vector>
 
 #include "ChildProcess.h"
+#include "HeadlessRun.h"
 #include "TestDirectory.h"
 #include "SimJournal.h"
+#include "SimulatedUnit.h"
 #include "fakes/RecordingLog.h"
 #include "products/IagaFileReader.h"
 #include "products/ImagCdfFormat.h"
@@ -56,6 +58,59 @@ int runTool(const std::string& args, const fs::path& out) {
     return WIFEXITED(rc) ? WEXITSTATUS(rc) : -1;
 }
 
+// The options of zuva-sim named `name`, at ten simulated seconds a second from
+// `start` (UTC), followed by `more` of them.
+std::vector<std::string> simArgs(const std::string& name, const std::string& start,
+                                 const std::vector<std::string>& more = {}) {
+    std::vector<std::string> args{"--name", name, "--rate-multiplier", "10", "--start", start};
+    args.insert(args.end(), more.begin(), more.end());
+    return args;
+}
+
+// The recorder's settings in dir/zuva.ini: the port, 64 Hz, automatic start, data into
+// `data`, and the [Station] section's `station` lines. Returns the file's path.
+fs::path writeSettings(const fs::path& dir, const std::string& port, const fs::path& data, const std::string& station) {
+    const fs::path ini = dir / "zuva.ini";
+    std::ofstream(ini) << "[Config]\nComPort=" << port
+                       << "\nGain=0\nsensitivity=2.393E-5\nSamplingRate=6\nStart=Yes\nOutputDirectory="
+                       << data.string() << "\n\n[Station]\n" << station;
+    return ini;
+}
+
+// The station's metadata in full, as an observatory would give it.
+constexpr const char* kFullStation =
+    "IagaCode=ABC\nName=Abc Valley\nInstitute=Zuva Institute\nLatitude=48.1\nLongitude=11.5\nElevation=545\n";
+
+// The run's data files converted afterwards, into dir/batch: the seconds they hold,
+// how many there were and zuva-file's exit status (its output in dir/convert.out).
+struct Conversion {
+    RecordedSeconds recorded;
+    std::size_t dataFiles = 0;
+    int status = -1;
+};
+
+Conversion convertAll(const fs::path& dir, const fs::path& ini) {
+    std::string convertArgs = "iaga --config " + ini.string() + " --out " + (dir / "batch").string();
+    Conversion conversion;
+    std::vector<fs::path> zuv;
+    for (const auto& e : fs::directory_iterator(dir / "data"))
+        if (e.path().extension() == ".zuv") zuv.push_back(e.path());
+    std::sort(zuv.begin(), zuv.end());
+    for (const fs::path& f : zuv) {
+        convertArgs += " " + f.string();
+        fakes::RecordingLog log;
+        const auto scan = recording::DataFileHeaderReader(log).ReadDataFileHeader(f.string());
+        const std::string name = f.filename().string();
+        conversion.recorded.date = recording::UtcCalendar::toEpoch(
+            {std::stoi(name.substr(0, 4)), std::stoi(name.substr(4, 2)), std::stoi(name.substr(6, 2)), 0, 0, 0});
+        recording::DataRecordReader(log).read(f.string(), scan, conversion.recorded);
+    }
+    conversion.dataFiles = zuv.size();
+    fs::create_directory(dir / "batch");
+    conversion.status = runTool(convertArgs, dir / "convert.out");
+    return conversion;
+}
+
 TEST(HeadlessIaga, KilledOnceTheDayFilesStillPassTheCheckAndAgreeWithTheConversion) {
     const testing::TestDirectory scratch("zuva-iaga");
     const fs::path dir = scratch.path();
@@ -65,35 +120,14 @@ TEST(HeadlessIaga, KilledOnceTheDayFilesStillPassTheCheckAndAgreeWithTheConversi
     // Ten simulated seconds per second, from 90 s before midnight: the first run sees
     // midnight and the first minute of the new day (its value needs 00:00:56) well
     // before it is killed at about 00:01:50.
-    testing::ChildProcess sim(ZUVA_BIN_DIR "/zuva-sim",
-                              {"--name", "iaga", "--rate-multiplier", "10", "--start", "2026-03-14 23:58:30"},
-                              dir.string(), env, (dir / "sim.out").string(), (dir / "sim.err").string());
-    const std::string port = testing::registeredPortOfSim(dir / "sim.out");
-    ASSERT_FALSE(port.empty()) << readFile(dir / "sim.err");
-    const fs::path ini = dir / "zuva.ini";
-    std::ofstream(ini) << "[Config]\nComPort=" << port
-                       << "\nGain=0\nsensitivity=2.393E-5\nSamplingRate=6\nStart=Yes\nOutputDirectory="
-                       << data.string()
-                       << "\n\n[Station]\nIagaCode=ABC\nName=Abc Valley\nInstitute=Zuva Institute\n"
-                          "Latitude=48.1\nLongitude=11.5\nElevation=545\nIagaOutput=Yes\n";
+    testing::SimulatedUnit sim(dir, simArgs("iaga", "2026-03-14 23:58:30"), env);
+    const std::string port = sim.port();
+    ASSERT_FALSE(port.empty()) << sim.errors();
+    const fs::path ini = writeSettings(dir, port, data, std::string(kFullStation) + "IagaOutput=Yes\n");
 
-    {
-        testing::ChildProcess logger(ZUVA_BIN_DIR "/zuva-logger", {"--headless", "--config", ini.string()},
-                                     dir.string(), env, (dir / "run1.out").string(), (dir / "run1.err").string());
-        std::this_thread::sleep_for(20s);
-        ASSERT_TRUE(logger.running()) << readFile(dir / "run1.err");
-        logger.signal(SIGKILL);
-        ASSERT_EQ(logger.wait(10s), 128 + SIGKILL);
-    }
+    ASSERT_NO_FATAL_FAILURE(testing::runHeadlessUntilSignal(dir, env, "run1", 20s, SIGKILL, 10s));
     std::this_thread::sleep_for(1s);
-    {
-        testing::ChildProcess logger(ZUVA_BIN_DIR "/zuva-logger", {"--headless", "--config", ini.string()},
-                                     dir.string(), env, (dir / "run2.out").string(), (dir / "run2.err").string());
-        std::this_thread::sleep_for(18s);
-        ASSERT_TRUE(logger.running()) << readFile(dir / "run2.err");
-        logger.signal(SIGTERM);
-        ASSERT_EQ(logger.wait(10s), 0) << readFile(dir / "run2.err");
-    }
+    ASSERT_NO_FATAL_FAILURE(testing::runHeadlessUntilSignal(dir, env, "run2", 18s, SIGTERM, 10s));
     sim.signal(SIGTERM);
     EXPECT_EQ(sim.wait(5s), 0);
 
@@ -108,25 +142,10 @@ TEST(HeadlessIaga, KilledOnceTheDayFilesStillPassTheCheckAndAgreeWithTheConversi
     EXPECT_EQ(readFile(dir / "check.out"), expectedCheck);
 
     // The seconds the data files hold, and the conversion of those files.
-    std::string convertArgs = "iaga --config " + ini.string() + " --out " + (dir / "batch").string();
-    RecordedSeconds recorded;
-    std::vector<fs::path> zuv;
-    for (const auto& e : fs::directory_iterator(data)) {
-        if (e.path().extension() == ".zuv") zuv.push_back(e.path());
-    }
-    std::sort(zuv.begin(), zuv.end());
-    ASSERT_GE(zuv.size(), 3u);  // two runs, and midnight
-    for (const fs::path& f : zuv) {
-        convertArgs += " " + f.string();
-        fakes::RecordingLog log;
-        const auto scan = recording::DataFileHeaderReader(log).ReadDataFileHeader(f.string());
-        const std::string name = f.filename().string();
-        recorded.date = recording::UtcCalendar::toEpoch(
-            {std::stoi(name.substr(0, 4)), std::stoi(name.substr(4, 2)), std::stoi(name.substr(6, 2)), 0, 0, 0});
-        recording::DataRecordReader(log).read(f.string(), scan, recorded);
-    }
-    fs::create_directory(dir / "batch");
-    ASSERT_EQ(runTool(convertArgs, dir / "convert.out"), 0) << readFile(dir / "convert.out");
+    const Conversion conversion = convertAll(dir, ini);
+    const RecordedSeconds& recorded = conversion.recorded;
+    ASSERT_GE(conversion.dataFiles, 3u);  // two runs, and midnight
+    ASSERT_EQ(conversion.status, 0) << readFile(dir / "convert.out");
     std::string expectedNames;
     for (const std::string& name : live) expectedNames += (dir / "batch" / name).string() + "\n";
     EXPECT_EQ(readFile(dir / "convert.out"), expectedNames);
@@ -192,28 +211,6 @@ TEST(HeadlessIaga, KilledOnceTheDayFilesStillPassTheCheckAndAgreeWithTheConversi
 
 }
 
-// The run's data files converted afterwards, into dir/batch; the seconds they hold.
-RecordedSeconds convertAll(const fs::path& dir, const fs::path& ini) {
-    std::string convertArgs = "iaga --config " + ini.string() + " --out " + (dir / "batch").string();
-    RecordedSeconds recorded;
-    std::vector<fs::path> zuv;
-    for (const auto& e : fs::directory_iterator(dir / "data"))
-        if (e.path().extension() == ".zuv") zuv.push_back(e.path());
-    std::sort(zuv.begin(), zuv.end());
-    for (const fs::path& f : zuv) {
-        convertArgs += " " + f.string();
-        fakes::RecordingLog log;
-        const auto scan = recording::DataFileHeaderReader(log).ReadDataFileHeader(f.string());
-        const std::string name = f.filename().string();
-        recorded.date = recording::UtcCalendar::toEpoch(
-            {std::stoi(name.substr(0, 4)), std::stoi(name.substr(4, 2)), std::stoi(name.substr(6, 2)), 0, 0, 0});
-        recording::DataRecordReader(log).read(f.string(), scan, recorded);
-    }
-    fs::create_directory(dir / "batch");
-    EXPECT_EQ(runTool(convertArgs, dir / "convert.out"), 0) << readFile(dir / "convert.out");
-    return recorded;
-}
-
 TEST(HeadlessIaga, ImagCdfFilesOfTheEndedDayAndOfTheDaySoFarAtSigterm) {
     const testing::TestDirectory scratch("zuva-imagcdf");
     const fs::path dir = scratch.path();
@@ -222,25 +219,11 @@ TEST(HeadlessIaga, ImagCdfFilesOfTheEndedDayAndOfTheDaySoFarAtSigterm) {
     const std::vector<std::string> env{"XDG_RUNTIME_DIR=" + dir.string(), "LC_ALL=C"};
     // Ten simulated seconds per second from 23:59:20: midnight passes after about
     // four seconds, and the run ends at about 00:02.
-    testing::ChildProcess sim(ZUVA_BIN_DIR "/zuva-sim",
-                              {"--name", "imagcdf", "--rate-multiplier", "10", "--start", "2026-03-14 23:59:20"},
-                              dir.string(), env, (dir / "sim.out").string(), (dir / "sim.err").string());
-    const std::string port = testing::registeredPortOfSim(dir / "sim.out");
-    ASSERT_FALSE(port.empty()) << readFile(dir / "sim.err");
-    const fs::path ini = dir / "zuva.ini";
-    std::ofstream(ini) << "[Config]\nComPort=" << port
-                       << "\nGain=0\nsensitivity=2.393E-5\nSamplingRate=6\nStart=Yes\nOutputDirectory="
-                       << data.string()
-                       << "\n\n[Station]\nIagaCode=ABC\nName=Abc Valley\nInstitute=Zuva Institute\n"
-                          "Latitude=48.1\nLongitude=11.5\nElevation=545\nImagCdfOutput=Yes\n";
-    {
-        testing::ChildProcess logger(ZUVA_BIN_DIR "/zuva-logger", {"--headless", "--config", ini.string()},
-                                     dir.string(), env, (dir / "run.out").string(), (dir / "run.err").string());
-        std::this_thread::sleep_for(12s);
-        ASSERT_TRUE(logger.running()) << readFile(dir / "run.err");
-        logger.signal(SIGTERM);
-        ASSERT_EQ(logger.wait(25s), 0) << readFile(dir / "run.err");
-    }
+    testing::SimulatedUnit sim(dir, simArgs("imagcdf", "2026-03-14 23:59:20"), env);
+    const std::string port = sim.port();
+    ASSERT_FALSE(port.empty()) << sim.errors();
+    writeSettings(dir, port, data, std::string(kFullStation) + "ImagCdfOutput=Yes\n");
+    ASSERT_NO_FATAL_FAILURE(testing::runHeadlessUntilSignal(dir, env, "run", 12s, SIGTERM, 25s));
     sim.signal(SIGTERM);
     EXPECT_EQ(sim.wait(5s), 0);
 
@@ -277,34 +260,23 @@ TEST(HeadlessIaga, LiveFilesEqualTheConversionAcrossKillTermAndAPortGap) {
     const std::vector<std::string> env{"XDG_RUNTIME_DIR=" + dir.string(), "LC_ALL=C"};
     // Ten simulated seconds per second; the line is pulled out for 3 s (some 30
     // simulated seconds) during the third run.
-    testing::ChildProcess sim(ZUVA_BIN_DIR "/zuva-sim",
-                              {"--name", "restarts", "--rate-multiplier", "10", "--start", "2026-03-14 10:00:00",
-                               "--unplug-at", "42", "--unplug-for", "3"},
-                              dir.string(), env, (dir / "sim.out").string(), (dir / "sim.err").string());
-    const std::string port = testing::registeredPortOfSim(dir / "sim.out");
-    ASSERT_FALSE(port.empty()) << readFile(dir / "sim.err");
-    const fs::path ini = dir / "zuva.ini";
-    std::ofstream(ini) << "[Config]\nComPort=" << port
-                       << "\nGain=0\nsensitivity=2.393E-5\nSamplingRate=6\nStart=Yes\nOutputDirectory="
-                       << data.string() << "\n\n[Station]\nIagaCode=ABC\nName=Abc Valley\nIagaOutput=Yes\n";
-    const auto run = [&](const std::string& name, std::chrono::seconds length, int signal) {
-        testing::ChildProcess logger(ZUVA_BIN_DIR "/zuva-logger", {"--headless", "--config", ini.string()},
-                                     dir.string(), env, (dir / (name + ".out")).string(),
-                                     (dir / (name + ".err")).string());
-        std::this_thread::sleep_for(length);
-        ASSERT_TRUE(logger.running()) << readFile(dir / (name + ".err"));
-        logger.signal(signal);
-        ASSERT_EQ(logger.wait(15s), signal == SIGKILL ? 128 + SIGKILL : 0) << readFile(dir / (name + ".err"));
-    };
-    run("run1", 14s, SIGKILL);
+    testing::SimulatedUnit sim(dir, simArgs("restarts", "2026-03-14 10:00:00", {"--unplug-at", "42", "--unplug-for", "3"}),
+                               env);
+    const std::string port = sim.port();
+    ASSERT_FALSE(port.empty()) << sim.errors();
+    const fs::path ini = writeSettings(dir, port, data, "IagaCode=ABC\nName=Abc Valley\nIagaOutput=Yes\n");
+    ASSERT_NO_FATAL_FAILURE(testing::runHeadlessUntilSignal(dir, env, "run1", 14s, SIGKILL, 15s));
     std::this_thread::sleep_for(1s);
-    run("run2", 14s, SIGTERM);
+    ASSERT_NO_FATAL_FAILURE(testing::runHeadlessUntilSignal(dir, env, "run2", 14s, SIGTERM, 15s));
     std::this_thread::sleep_for(1s);
-    run("run3", 26s, SIGTERM);  // the line is pulled out halfway
+    // The line is pulled out halfway.
+    ASSERT_NO_FATAL_FAILURE(testing::runHeadlessUntilSignal(dir, env, "run3", 26s, SIGTERM, 15s));
     sim.signal(SIGTERM);
     EXPECT_EQ(sim.wait(5s), 0);
 
-    const RecordedSeconds recorded = convertAll(dir, ini);
+    const Conversion conversion = convertAll(dir, ini);
+    EXPECT_EQ(conversion.status, 0) << readFile(dir / "convert.out");
+    const RecordedSeconds& recorded = conversion.recorded;
     ASSERT_FALSE(recorded.seconds.empty());
     const std::int64_t last = *recorded.seconds.rbegin();
     // Gaps between the runs and the pulled line: at least three of some seconds each.

@@ -42,6 +42,19 @@ inline std::unique_ptr<ChildProcess> startHeadless(const std::filesystem::path& 
         dir.string(), env, (dir / (name + ".out")).string(), (dir / (name + ".err")).string());
 }
 
+// zuva-logger --headless as startHeadless starts it, still running after `length`, then
+// ended by `signal`: within `patience` it exits 0 after SIGTERM, or is killed by SIGKILL.
+// Call it inside ASSERT_NO_FATAL_FAILURE.
+inline void runHeadlessUntilSignal(const std::filesystem::path& dir, const std::vector<std::string>& env,
+                                   const std::string& name, std::chrono::seconds length, int signal,
+                                   std::chrono::seconds patience) {
+    const std::unique_ptr<ChildProcess> logger = startHeadless(dir, env, name);
+    std::this_thread::sleep_for(length);
+    ASSERT_TRUE(logger->running()) << readFile(dir / (name + ".err"));
+    logger->signal(signal);
+    ASSERT_EQ(logger->wait(patience), signal == SIGKILL ? 128 + SIGKILL : 0) << readFile(dir / (name + ".err"));
+}
+
 inline HeadlessRun recordHeadlessFor(const std::filesystem::path& dir, const std::vector<std::string>& env,
                                      const std::string& port, int rateIndex, std::chrono::seconds duration,
                                      const std::string& program = "zuva-logger") {

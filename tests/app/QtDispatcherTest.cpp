@@ -8,6 +8,7 @@
 #include <atomic>
 #include <chrono>
 #include <stdexcept>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -84,6 +85,30 @@ TEST(QtDispatcher, ErrorOfAServedTaskPassesToTheWaitingMainThreadAfterRelease) {
     EXPECT_TRUE(thrown);
     EXPECT_TRUE(released);
     QCoreApplication::processEvents();
+}
+
+TEST(QtDispatcher, AnErrorServedByTheLoopGoesToItsHandlerAndLaterHandOffsStillRun) {
+    application();
+    std::vector<std::string> errors;
+    QtDispatcher dispatcher([&errors](std::exception_ptr error) {
+        try {
+            std::rethrow_exception(error);
+        } catch (const std::exception& e) {
+            errors.emplace_back(e.what());
+        }
+    });
+    std::atomic<bool> ran{false};
+    std::thread worker([&] {
+        dispatcher.runOnMainThread([] { throw std::runtime_error("handler failed"); });
+        dispatcher.runOnMainThread([&] { ran = true; });
+    });
+    const auto deadline = std::chrono::steady_clock::now() + 10s;
+    while (!ran && std::chrono::steady_clock::now() < deadline) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    }
+    worker.join();
+    EXPECT_TRUE(ran);
+    EXPECT_EQ(errors, std::vector<std::string>{"handler failed"});
 }
 
 TEST(QtDispatcher, TaskFromTheMainThreadRunsAtOnce) {

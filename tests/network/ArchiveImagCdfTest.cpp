@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "NetworkTempDir.h"
-#include "fakes/HeldGate.h"
+#include "fakes/HeldFileWriter.h"
 #include "network/ArchiveImagCdf.h"
 #include "network/CollectorArchive.h"
 #include "network/CollectorSettings.h"
@@ -113,29 +113,8 @@ TEST_F(ArchiveImagCdfTest, AfterARestartTheDayThatEndedWhileAwayIsMade) {
     EXPECT_EQ(again.filesWritten(), 0u);
 }
 
-// Holds the worker at its first file until the test opens the gate, and notes the
-// thread each file is written on.
-struct HeldWriter {
-    int operator()(const std::string& path, std::string_view bytes) {
-        {
-            std::lock_guard<std::mutex> lock(mutex);
-            threads.push_back(std::this_thread::get_id());
-        }
-        if (holdFirst.exchange(false)) gate.pass();
-        return settings::AtomicFileWriter::replace(path, bytes);
-    }
-    std::vector<std::thread::id> seen() {
-        std::lock_guard<std::mutex> lock(mutex);
-        return threads;
-    }
-    fakes::HeldGate gate;
-    std::atomic<bool> holdFirst{true};
-    std::mutex mutex;
-    std::vector<std::thread::id> threads;
-};
-
 TEST_F(ArchiveImagCdfTest, MessagesGoOnWhileADayIsWritten) {
-    HeldWriter writer;
+    fakes::HeldFileWriter writer;
     ArchiveImagCdf held{dir.path().string(), [this](const std::string& l) { log.push_back(l); }, [this] { return now; },
                         false, [&writer](const std::string& p, std::string_view b) { return writer(p, b); }};
     archive.setWritten([&held](const std::string& code, Interval interval, std::int64_t t) { held.written(code, interval, t); });
@@ -164,7 +143,7 @@ TEST_F(ArchiveImagCdfTest, MessagesGoOnWhileADayIsWritten) {
 }
 
 TEST_F(ArchiveImagCdfTest, AStopThatCannotWaitSaysWhichDaysAreNotWrittenAndLeavesNoHalfFile) {
-    HeldWriter writer;
+    fakes::HeldFileWriter writer;
     {
         ArchiveImagCdf held{dir.path().string(), [this](const std::string& l) { log.push_back(l); },
                             [this] { return now; }, false,

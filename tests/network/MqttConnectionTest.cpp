@@ -80,6 +80,16 @@ public:
         return {};
     }
 
+    // The failures a connection with options `o` reports first (none within a minute: empty).
+    static std::vector<std::pair<MqttConnection::Failure, std::string>> of(const MqttConnection::Options& o) {
+        Failures handler;
+        MqttConnection connection(o, handler);
+        connection.start();
+        auto failures = handler.wait(std::chrono::seconds(60));
+        connection.stop();
+        return failures;
+    }
+
 private:
     std::mutex mutex_;
     std::vector<std::pair<MqttConnection::Failure, std::string>> failures_;
@@ -108,11 +118,7 @@ TEST_P(SilentBroker, SaysNoAnswerFromTheBrokerWithinTheTimeOut) {
     o.clientId = "silent-test";
     o.connectTimeout = GetParam().connectTimeout;
     o.keepAliveSeconds = GetParam().keepAliveSeconds;
-    Failures handler;
-    MqttConnection connection(o, handler);
-    connection.start();
-    const auto failures = handler.wait(std::chrono::seconds(60));
-    connection.stop();
+    const auto failures = Failures::of(o);
     ASSERT_FALSE(failures.empty());
     EXPECT_EQ(failures[0].first, MqttConnection::Failure::Unreachable);
     EXPECT_EQ(failures[0].second, "accepts connections but does not answer: no answer from 127.0.0.1:" +
@@ -131,11 +137,7 @@ TEST(MqttConnectionTest, AClosedPortIsRefusedAtOnce) {
     o.host = "127.0.0.1";
     o.port = port;
     o.clientId = "closed-port-test";
-    Failures handler;
-    MqttConnection connection(o, handler);
-    connection.start();
-    const auto failures = handler.wait(std::chrono::seconds(60));
-    connection.stop();
+    const auto failures = Failures::of(o);
     ASSERT_FALSE(failures.empty());
     EXPECT_EQ(failures[0].second, "cannot connect: Connection refused");
 }

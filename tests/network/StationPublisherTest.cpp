@@ -57,6 +57,18 @@ protected:
         return false;
     }
 
+    // The publisher's own log holds `line` at `severity` and nothing else.
+    static void expectOnlyLogLine(StationPublisher& p, recording::Severity severity, const std::string& line) {
+        std::vector<std::string> lines;
+        std::vector<recording::Severity> severities;
+        p.drainLog([&](const std::string& l, recording::Severity s) {
+            lines.push_back(l);
+            severities.push_back(s);
+        });
+        EXPECT_EQ(severities, std::vector<recording::Severity>{severity});
+        EXPECT_EQ(lines, std::vector<std::string>{line});
+    }
+
     static void feedSeconds(StationPublisher& p, std::int64_t from, int count) {
         for (std::int64_t t = from; t < from + count; ++t)
             p.valueReady(Interval::Second, FieldValue{t, static_cast<double>(t - kT0) + 0.25, -1.5, std::nan("")});
@@ -175,20 +187,13 @@ TEST_F(TlsBroker, WrongPasswordGivesOneLineKeepsTheMessagesAndNeverShowsThePassw
     publisher.start();
     feedSeconds(publisher, kT0, 10);
     EXPECT_GE(countFailures(publisher, 3), 3u);
-    std::vector<std::string> lines;
-    std::vector<recording::Severity> severities;
-    publisher.drainLog([&](const std::string& l, recording::Severity severity) {
-        lines.push_back(l);
-        severities.push_back(severity);
-    });
     // A broker that refuses or cannot be trusted is for the operator to look at.
-    EXPECT_EQ(severities, std::vector<recording::Severity>{recording::Severity::Warning});
+    expectOnlyLogLine(publisher, recording::Severity::Warning,
+                      "MQTT broker 127.0.0.1:" + std::to_string(broker_->port()) +
+                          " refused the login of user abc: wrong user name or password, or not authorised; "
+                          "recording goes on, messages wait in " +
+                          dir.file("queue") + " until the broker takes them");
     EXPECT_NE(publisher.trouble().find("broker 127.0.0.1:"), std::string::npos) << publisher.trouble();
-    EXPECT_EQ(lines, (std::vector<std::string>{
-                         "MQTT broker 127.0.0.1:" + std::to_string(broker_->port()) +
-                         " refused the login of user abc: wrong user name or password, or not authorised; "
-                         "recording goes on, messages wait in " +
-                         dir.file("queue") + " until the broker takes them"}));
     EXPECT_EQ(publisher.pending(), 2u);
     publisher.stop();
 }
@@ -200,20 +205,13 @@ TEST_F(TlsBroker, UntrustedCertificateGivesOneLine) {
     publisher.start();
     feedSeconds(publisher, kT0, 5);
     EXPECT_GE(countFailures(publisher, 3), 3u);
-    std::vector<std::string> lines;
-    std::vector<recording::Severity> severities;
-    publisher.drainLog([&](const std::string& l, recording::Severity severity) {
-        lines.push_back(l);
-        severities.push_back(severity);
-    });
     // A broker that refuses or cannot be trusted is for the operator to look at.
-    EXPECT_EQ(severities, std::vector<recording::Severity>{recording::Severity::Warning});
+    expectOnlyLogLine(publisher, recording::Severity::Warning,
+                      "MQTT broker 127.0.0.1:" + std::to_string(broker_->port()) +
+                          " TLS handshake failed: the broker's certificate is not signed by the CA in " +
+                          c.mqtt.caFile + " or does not name 127.0.0.1; recording goes on, messages wait in " +
+                          dir.file("queue") + " until the broker takes them");
     EXPECT_NE(publisher.trouble().find("broker 127.0.0.1:"), std::string::npos) << publisher.trouble();
-    EXPECT_EQ(lines, (std::vector<std::string>{
-                         "MQTT broker 127.0.0.1:" + std::to_string(broker_->port()) +
-                         " TLS handshake failed: the broker's certificate is not signed by the CA in " +
-                         c.mqtt.caFile + " or does not name 127.0.0.1; recording goes on, messages wait in " +
-                         dir.file("queue") + " until the broker takes them"}));
     EXPECT_EQ(publisher.pending(), 1u);
     publisher.stop();
 }
@@ -264,14 +262,8 @@ TEST_F(TlsBroker, MessagesLeftByAnEarlierRunGoOutFirst) {
     TestSubscriber subscriber(*broker_, {"impf/#"});
     ASSERT_TRUE(subscriber.waitConnected());
     StationPublisher publisher(config());
-    std::vector<std::string> lines;
-    std::vector<recording::Severity> severities;
-    publisher.drainLog([&](const std::string& l, recording::Severity severity) {
-        lines.push_back(l);
-        severities.push_back(severity);
-    });
-    EXPECT_EQ(severities, std::vector<recording::Severity>{recording::Severity::Info});
-    EXPECT_EQ(lines, (std::vector<std::string>{"MQTT queue holds 2 unsent messages from an earlier run; they go out first"}));
+    expectOnlyLogLine(publisher, recording::Severity::Info,
+                      "MQTT queue holds 2 unsent messages from an earlier run; they go out first");
     publisher.start();
     feedSeconds(publisher, kT0 + 7, 5);
     ASSERT_TRUE(subscriber.waitFor([](const Messages& m) { return m.size() == 3; }));

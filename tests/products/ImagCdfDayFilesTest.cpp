@@ -11,7 +11,7 @@
 
 #include "ProductsTestDir.h"
 #include "fakes/FailingFileSystem.h"
-#include "fakes/HeldGate.h"
+#include "fakes/HeldFileWriter.h"
 #include "fakes/RecordingLog.h"
 #include "products/ImagCdfChecker.h"
 #include "products/ImagCdfDayFiles.h"
@@ -139,29 +139,8 @@ TEST_F(ImagCdfDayFilesTest, KeepsADayThatCannotBeWrittenAndWritesItWhenItCan) {
     EXPECT_EQ(log.lines.back(), "ImagCDF files of " + missing + "/abc_20260314_pt1s_1.cdf written again");
 }
 
-// A writer that holds the worker at its first file until the test opens the gate, and
-// notes the thread each file is written on.
-struct HeldWriter {
-    int operator()(const std::string& path, std::string_view bytes) {
-        {
-            std::lock_guard<std::mutex> lock(mutex);
-            threads.push_back(std::this_thread::get_id());
-        }
-        if (holdFirst.exchange(false)) gate.pass();
-        return settings::AtomicFileWriter::replace(path, bytes);
-    }
-    std::vector<std::thread::id> seen() {
-        std::lock_guard<std::mutex> lock(mutex);
-        return threads;
-    }
-    fakes::HeldGate gate;
-    std::atomic<bool> holdFirst{true};
-    std::mutex mutex;
-    std::vector<std::thread::id> threads;
-};
-
 TEST_F(ImagCdfDayFilesTest, TheSecondsGoOnWhileADayIsWrittenAndTheOutcomeIsLoggedOnTheCallersThread) {
-    HeldWriter writer;
+    fakes::HeldFileWriter writer;
     auto f = files(dir.path(), [&writer](const std::string& p, std::string_view b) { return writer(p, b); });
     f->valueReady(Interval::Second, value(kDay + 10, 1.5));
     f->valueReady(Interval::Second, value(kDay + 86400, 4.5));  // day one ends: handed to the worker
@@ -223,7 +202,7 @@ TEST_F(ImagCdfDayFilesTest, AFailedWriteIsLoggedOnTheCallersThreadWhenItPolls) {
 }
 
 TEST_F(ImagCdfDayFilesTest, TheEndWaitsForTheDayBeingWrittenAndWritesTheDaySoFar) {
-    HeldWriter writer;
+    fakes::HeldFileWriter writer;
     auto f = files(dir.path(), [&writer](const std::string& p, std::string_view b) { return writer(p, b); });
     f->valueReady(Interval::Second, value(kDay + 10, 1.5));
     f->valueReady(Interval::Second, value(kDay + 86400, 4.5));
@@ -240,7 +219,7 @@ TEST_F(ImagCdfDayFilesTest, TheEndWaitsForTheDayBeingWrittenAndWritesTheDaySoFar
 }
 
 TEST_F(ImagCdfDayFilesTest, AnEndThatCannotWaitLogsTheDaysAndLeavesNoHalfFile) {
-    HeldWriter writer;
+    fakes::HeldFileWriter writer;
     {
         auto f = files(dir.path(), [&writer](const std::string& p, std::string_view b) { return writer(p, b); });
         f->valueReady(Interval::Second, value(kDay + 10, 1.5));

@@ -3,41 +3,25 @@
 
 #include <ostream>
 
-#include <sys/wait.h>
-
 #include <cstdlib>
 #include <filesystem>
 #include <string>
 
 #include "ProductsTestDir.h"
 #include "ZuvTestFiles.h"
+#include "ZuvaFileRun.h"
 #include "products/IagaFormat.h"
 
 namespace zuva::products {
 namespace {
 
-using testing::ProductsTestDir;
+using testing::ToolRun;
 using testing::readText;
 using testing::writeText;
 
 constexpr std::int64_t kDay = 1773446400;  // 2026-03-14 00:00:00 UTC
 
-struct ToolRun {
-    int status;
-    std::string out;
-    std::string err;
-};
-
-class ZuvaFileIaga : public ::testing::Test {
-protected:
-    ToolRun run(const std::string& args) {
-        const std::string cmd = "cd " + dir.path() + " && LC_ALL=C " + std::string(ZUVA_BIN_DIR) + "/zuva-file " + args +
-                                " >" + dir.file("out.txt") + " 2>" + dir.file("err.txt");
-        const int rc = std::system(cmd.c_str());
-        return {WIFEXITED(rc) ? WEXITSTATUS(rc) : -1, readText(dir.file("out.txt")), readText(dir.file("err.txt"))};
-    }
-    ProductsTestDir dir;
-};
+class ZuvaFileIaga : public testing::ZuvaFileRunner {};
 
 double field(double t) { return 1000.0 + 5.0 * std::sin((t - kDay) / 50.0); }
 

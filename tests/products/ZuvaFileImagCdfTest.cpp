@@ -3,8 +3,6 @@
 // check on good and broken files.
 #include <gtest/gtest.h>
 
-#include <sys/wait.h>
-
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -14,6 +12,7 @@
 #include "ImagCdfTestSupport.h"
 #include "ProductsTestDir.h"
 #include "ZuvTestFiles.h"
+#include "ZuvaFileRun.h"
 #include "products/IagaFileReader.h"
 #include "products/IagaFormat.h"
 #include "products/cdf/JcdfList.h"
@@ -22,17 +21,11 @@
 namespace zuva::products {
 namespace {
 
-using testing::ProductsTestDir;
+using testing::ToolRun;
 using testing::readText;
 using testing::writeText;
 
 constexpr std::int64_t kDay = 1773446400;  // 2026-03-14 00:00:00 UTC
-
-struct ToolRun {
-    int status;
-    std::string out;
-    std::string err;
-};
 
 // A one-second IAGA-2002 day: `reported` and the four columns' names, values from `value`.
 std::string iagaDay(const std::string& code, const std::string& reported, const std::string& columns,
@@ -65,21 +58,14 @@ double lloValue(std::int64_t t, int column) {
     return 88888.0;
 }
 
-class ZuvaFileImagCdf : public ::testing::Test {
+class ZuvaFileImagCdf : public testing::ZuvaFileRunner {
 protected:
-    ToolRun run(const std::string& args) {
-        const std::string cmd = "cd " + dir.path() + " && LC_ALL=C " + std::string(ZUVA_BIN_DIR) + "/zuva-file " + args +
-                                " >" + dir.file("out.txt") + " 2>" + dir.file("err.txt");
-        const int rc = std::system(cmd.c_str());
-        return {WIFEXITED(rc) ? WEXITSTATUS(rc) : -1, readText(dir.file("out.txt")), readText(dir.file("err.txt"))};
-    }
     // Standard error without the leap-second list's expiry line, which depends on the day the test runs.
     static std::string withoutLeapLine(std::string err) {
         const std::size_t at = err.find("zuva-file: Leap seconds: ");
         if (at != std::string::npos) err.erase(at, err.find('\n', at) + 1 - at);
         return err;
     }
-    ProductsTestDir dir;
 };
 
 TEST_F(ZuvaFileImagCdf, AUsgsVariationFileWithUvwAndNulKeepsItsElementsInBothFormats) {

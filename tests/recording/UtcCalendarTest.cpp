@@ -31,5 +31,14 @@ TEST(UtcCalendar, ConvertsDatesBothWaysAcrossLeapYearsAndCenturies) {
     EXPECT_FALSE(UtcCalendar::validDate(2026, 4, 31));
 }
 
+TEST(UtcCalendar, DateAndTimeTextsAreZeroPaddedAndTakeTimesBefore1970) {
+    EXPECT_EQ(UtcCalendar::dateTimeText(0), "1970-01-01 00:00:00");
+    EXPECT_EQ(UtcCalendar::dateTimeText(at(2026, 3, 14, 12, 34, 56)), "2026-03-14 12:34:56");
+    EXPECT_EQ(UtcCalendar::dateTimeText(at(2024, 2, 29, 23, 59, 59)), "2024-02-29 23:59:59");
+    EXPECT_EQ(UtcCalendar::dateTimeText(-1), "1969-12-31 23:59:59");
+    EXPECT_EQ(UtcCalendar::dateText(at(2024, 2, 29, 23, 59, 59)), "2024-02-29");
+    EXPECT_EQ(UtcCalendar::dateText(-1), "1969-12-31");
+}
+
 }  // namespace
 }  // namespace zuva::recording

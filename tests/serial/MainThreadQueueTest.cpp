@@ -58,5 +58,37 @@ TEST(MainThreadQueueTest, ServingWithNothingQueuedReturnsAfterTheWait) {
     EXPECT_EQ(queue.served(), 0u);
 }
 
+TEST(MainThreadQueueTest, TheQueuingThreadCallsOnQueuedOnceItsTaskWaitsAndBeforeItBlocks) {
+    std::atomic<int> calls{0};
+    std::atomic<std::size_t> waitingAtCall{0};
+    std::thread::id calledOn;
+    MainThreadQueue* self = nullptr;
+    MainThreadQueue queue([&] {
+        calledOn = std::this_thread::get_id();
+        waitingAtCall = self->waiting();
+        ++calls;
+    });
+    self = &queue;
+    std::atomic<bool> returned{false};
+    std::thread worker([&] {
+        queue.runOnMainThread([] {});
+        returned = true;
+    });
+    const std::thread::id workerId = worker.get_id();
+    // Nothing is served before the call: it comes while the task waits, and the
+    // caller is still held after it.
+    const auto deadline = std::chrono::steady_clock::now() + 10s;
+    while (calls == 0 && std::chrono::steady_clock::now() < deadline) std::this_thread::sleep_for(1ms);
+    ASSERT_EQ(calls.load(), 1);
+    EXPECT_EQ(waitingAtCall.load(), 1u);
+    EXPECT_FALSE(returned.load());
+    EXPECT_TRUE(queue.serveUntil([&] { return returned.load(); }, 10s));
+    worker.join();
+    EXPECT_EQ(calledOn, workerId);
+    // A task of the main thread runs at once: nothing to wake.
+    queue.runOnMainThread([] {});
+    EXPECT_EQ(calls.load(), 1);
+}
+
 }  // namespace
 }  // namespace zuva::serial

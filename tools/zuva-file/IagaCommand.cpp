@@ -17,25 +17,16 @@
 #include "products/ImagCdfChecker.h"
 #include "products/cdf/LeapSecondTable.h"
 #include "products/IagaConversion.h"
-#include "recording/LogSink.h"
-#include "recording/PosixFile.h"
 #include "settings/SettingsFile.h"
 #include "settings/StationSettings.h"
+#include "tools/zuva-file/CommandMessages.h"
+#include "tools/zuva-file/ExitStatus.h"
+#include "tools/zuva-file/StderrLog.h"
 #include "tools/zuva-file/StopSignal.h"
 
 namespace zuva::tools {
 
 namespace {
-
-constexpr int kOk = 0;
-constexpr int kFileError = 1;
-constexpr int kUsage = 2;
-constexpr int kBadData = 3;
-
-class StderrLog final : public recording::LogSink {
-public:
-    void addlogfile(const std::string& message, recording::Severity) override { std::fprintf(stderr, "log: %s\n", message.c_str()); }
-};
 
 using Output = products::IagaConversion::Request::Output;
 
@@ -60,8 +51,7 @@ int checkImagCdf(const std::vector<std::string>& files) {
     if (!leapWarning.empty()) std::fprintf(stderr, "zuva-file: %s\n", leapWarning.c_str());
     int status = kOk;
     for (const std::string& f : files) {
-        if (!recording::pathExists(f)) {
-            std::fprintf(stderr, "zuva-file: %s: not found\n", f.c_str());
+        if (!pathFound(f)) {
             status = kFileError;
             continue;
         }
@@ -79,8 +69,7 @@ int checkImagCdf(const std::vector<std::string>& files) {
 int check(const std::vector<std::string>& files) {
     int status = kOk;
     for (const std::string& f : files) {
-        if (!recording::pathExists(f)) {
-            std::fprintf(stderr, "zuva-file: %s: not found\n", f.c_str());
+        if (!pathFound(f)) {
             status = kFileError;
             continue;
         }
@@ -136,13 +125,10 @@ int convertCommand(Output output, int argc, char** argv) {
     request.seconds = interval != "minute";
     request.minutes = interval != "second";
     if (!config.empty()) {
-        if (!recording::pathExists(config)) {
-            std::fprintf(stderr, "zuva-file: %s: not found\n", config.c_str());
-            return kFileError;
-        }
+        if (!pathFound(config)) return kFileError;
         std::vector<std::string> problems;
         request.station = settings::StationSettings::read(settings::SettingsFile(config), problems);
-        for (const std::string& p : problems) std::fprintf(stderr, "zuva-file: %s: %s\n", config.c_str(), p.c_str());
+        printSettingsProblems(config, problems);
         if (request.station->imagCdfGzip && output == Output::ImagCdf) request.gzip = true;
     }
     request.stopRequested = [] { return StopSignal::requested(); };
@@ -158,11 +144,9 @@ int convertCommand(Output output, int argc, char** argv) {
                          StopSignal::name(), e.what());
             return StopSignal::exitStatus();
         }
-        std::fprintf(stderr, "zuva-file: %s\n", e.what());
-        return e.kind() == products::IagaConversionError::Kind::Unreadable ? kFileError : kBadData;
+        return conversionFailed(e);
     } catch (const std::exception& e) {
-        std::fprintf(stderr, "zuva-file: %s\n", e.what());
-        return kBadData;
+        return conversionFailed(e);
     }
 }
 

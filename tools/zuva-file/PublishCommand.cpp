@@ -19,26 +19,15 @@
 #include "network/OneShotPublisher.h"
 #include "network/UtcTime.h"
 #include "products/IagaConversion.h"
-#include "recording/LogSink.h"
-#include "recording/PosixFile.h"
 #include "settings/SettingsFile.h"
 #include "settings/StationSettings.h"
+#include "tools/zuva-file/CommandMessages.h"
+#include "tools/zuva-file/ExitStatus.h"
+#include "tools/zuva-file/StderrLog.h"
 
 namespace zuva::tools {
 
 namespace {
-
-constexpr int kOk = 0;
-constexpr int kFileError = 1;
-constexpr int kUsage = 2;
-constexpr int kBadData = 3;
-
-class StderrLog final : public recording::LogSink {
-public:
-    void addlogfile(const std::string& message, recording::Severity) override {
-        std::fprintf(stderr, "log: %s\n", message.c_str());
-    }
-};
 
 // Counts the values with data and hands every value on to the messages.
 class CountingValues final : public products::FieldValueListener {
@@ -82,15 +71,12 @@ int publishCommand(int argc, char** argv) {
         }
     }
     if (config.empty() || request.inputs.empty()) return usage();
-    if (!recording::pathExists(config)) {
-        std::fprintf(stderr, "zuva-file: %s: not found\n", config.c_str());
-        return kFileError;
-    }
+    if (!pathFound(config)) return kFileError;
     const settings::SettingsFile file(config);
     std::vector<std::string> problems;
     const settings::StationSettings station = settings::StationSettings::read(file, problems);
     const network::MqttSettings mqtt = network::MqttSettings::read(file, problems);
-    for (const std::string& p : problems) std::fprintf(stderr, "zuva-file: %s: %s\n", config.c_str(), p.c_str());
+    printSettingsProblems(config, problems);
     if (!mqtt.enabled()) {
         std::fprintf(stderr, "zuva-file: %s: section [Mqtt] names no Host to publish to\n", config.c_str());
         return kFileError;
@@ -122,12 +108,8 @@ int publishCommand(int argc, char** argv) {
     try {
         const auto result = products::IagaConversion(log).run(request);
         for (const std::string& w : result.warnings) std::fprintf(stderr, "zuva-file: %s\n", w.c_str());
-    } catch (const products::IagaConversionError& e) {
-        std::fprintf(stderr, "zuva-file: %s\n", e.what());
-        return e.kind() == products::IagaConversionError::Kind::Unreadable ? kFileError : kBadData;
     } catch (const std::exception& e) {
-        std::fprintf(stderr, "zuva-file: %s\n", e.what());
-        return kBadData;
+        return conversionFailed(e);
     }
     batcher.flush();
 

@@ -17,18 +17,14 @@
 #include "recording/DataFileHeaderReader.h"
 #include "recording/DataRecordReader.h"
 #include "recording/IoError.h"
-#include "recording/LogSink.h"
-#include "recording/PosixFile.h"
 #include "recording/UtcCalendar.h"
+#include "tools/zuva-file/CommandMessages.h"
+#include "tools/zuva-file/ExitStatus.h"
+#include "tools/zuva-file/StderrLog.h"
 
 namespace zuva::tools {
 
 namespace {
-
-class StderrLog final : public recording::LogSink {
-public:
-    void addlogfile(const std::string& message, recording::Severity) override { std::fprintf(stderr, "log: %s\n", message.c_str()); }
-};
 
 struct DateKey {
     int year, month, day;
@@ -83,12 +79,9 @@ int runReport(const std::vector<std::string>& files, std::int64_t now) {
         DateKey key{};
         if (!dateOfName(file, key)) {
             std::fprintf(stderr, "zuva-file: %s: no date YYYYMMDD at the start of the file name\n", file.c_str());
-            return 3;
+            return kBadData;
         }
-        if (!recording::pathExists(file)) {
-            std::fprintf(stderr, "zuva-file: %s: not found\n", file.c_str());
-            return 1;
-        }
+        if (!pathFound(file)) return kFileError;
         Day& day = days[key];
         if (!day.coverage) {
             day.coverage = std::make_unique<products::DayCoverage>(acquisition::FrameDate{key.year, key.month, key.day});
@@ -99,16 +92,16 @@ int runReport(const std::vector<std::string>& files, std::int64_t now) {
             const recording::DataFileHeaderScan scan = headerReader.ReadDataFileHeader(file);
             if (scan.FileSamplingRate == 0) {
                 std::fprintf(stderr, "zuva-file: %s: no usable sampling rate, records cannot be read\n", file.c_str());
-                return 3;
+                return kBadData;
             }
             CoverageConsumer consumer(*day.coverage);
             recording::DataRecordReader(log).read(file, scan, consumer);
         } catch (const recording::IoError& e) {
             std::fprintf(stderr, "zuva-file: %s: %s\n", file.c_str(), e.what());
-            return 1;
+            return kFileError;
         } catch (const std::exception& e) {
             std::fprintf(stderr, "zuva-file: %s: %s\n", file.c_str(), e.what());
-            return 3;
+            return kBadData;
         }
     }
     if (StopSignal::requested()) {
@@ -132,11 +125,11 @@ int runReport(const std::vector<std::string>& files, std::int64_t now) {
         if (written.error != 0) {
             std::fprintf(stderr, "zuva-file: report not written: %s: %s\n", written.textPath.c_str(),
                          std::strerror(written.error));
-            return 1;
+            return kFileError;
         }
         std::printf("Written: %s, %s\n", written.textPath.c_str(), written.jsonPath.c_str());
     }
-    return 0;
+    return kOk;
 }
 
 }  // namespace zuva::tools

@@ -29,25 +29,23 @@
 #include "recording/PosixFile.h"
 #include "zuva/ZuvaVersion.h"
 #include "recording/TimeEncodeError.h"
+#include "tools/zuva-file/CommandMessages.h"
+#include "tools/zuva-file/ExitStatus.h"
 #include "tools/zuva-file/ReportCommand.h"
 #include "tools/zuva-file/IagaCommand.h"
 #include "tools/zuva-file/PublishCommand.h"
+#include "tools/zuva-file/StderrLog.h"
 #include "tools/zuva-file/StopSignal.h"
 
 namespace {
 
 using namespace zuva::recording;
 
-constexpr int kOk = 0;
-constexpr int kFileError = 1;
-constexpr int kUsage = 2;
-constexpr int kBadData = 3;
-
-// The event-log lines of the readers go to standard error.
-class StderrLog final : public LogSink {
-public:
-    void addlogfile(const std::string& message, zuva::recording::Severity) override { std::fprintf(stderr, "log: %s\n", message.c_str()); }
-};
+using zuva::tools::kBadData;
+using zuva::tools::kFileError;
+using zuva::tools::kOk;
+using zuva::tools::kUsage;
+using zuva::tools::StderrLog;
 
 std::string timeText(int secondOfDay) {
     char text[16];
@@ -187,10 +185,7 @@ int main(int argc, char** argv) {
     }
     StderrLog log;
     try {
-        if (!pathExists(name)) {
-            std::fprintf(stderr, "zuva-file: %s: not found\n", name.c_str());
-            return kFileError;
-        }
+        if (!zuva::tools::pathFound(name)) return kFileError;
         DataFileHeaderReader headerReader(log);
         const DataFileHeaderScan scan = headerReader.ReadDataFileHeader(name);
         return command == "info" ? info(name, scan, log) : exportText(name, scan, log);

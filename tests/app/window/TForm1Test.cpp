@@ -56,6 +56,7 @@
 #include "display/StatusBarPanels.h"
 #include "display/DataFlowWatch.h"
 #include "recording/Cp1251Text.h"
+#include "support/RampDataFile.h"
 
 #include <QDesktopServices>
 #include <QLabel>
@@ -1098,34 +1099,8 @@ private:
     // By = -Bx, Bz = 2 Bx (sums of `averaging` counts).
     std::string writeDataFile(int rate = 4, int seconds = 3, const std::string& fileTime = "134501",
                               const std::string& fileDate = "20090819", const std::string& remark = "") {
-        zuva::recording::EventLog& log = form->core().eventLog();
-        zuva::recording::DataFileWriter writer(log);
-        writer.setOutputDirectory(dir.string());
-        writer.setRemarksText(remark);
-        zuva::recording::DataFileHeaderInfo info;
-        info.fileDate = fileDate;
-        info.fileTime = fileTime;
-        info.dateText = fileDate.substr(0, 4) + " " + fileDate.substr(4, 2) + " " + fileDate.substr(6, 2);
-        info.averaging = static_cast<std::uint16_t>(256 / rate);
-        info.samplingRateText = std::to_string(rate);
-        info.sensitivity = 0.5;
-        info.gainText = "1";
-        writer.OpenNewDataFile(info);
-        for (int k = 0; k < seconds; ++k) {
-            zuva::recording::SecondRecord r;
-            r.statusByte = 0x08;
-            r.hour = 13;
-            r.minute = static_cast<std::uint8_t>(45 + (k + 1) / 60);
-            r.second = static_cast<std::uint8_t>((k + 1) % 60);
-            r.tripleCount = static_cast<std::uint16_t>(rate);
-            for (int j = 0; j < rate; ++j) {
-                r.bx[j] = 6400 * (k + 1) + 64 * j;
-                r.by[j] = -r.bx[j];
-                r.bz[j] = 2 * r.bx[j];
-            }
-            writer.AppendSecondRecord(r);
-        }
-        return writer.DataFileName();
+        return zuva::support::writeRampDataFile(form->core().eventLog(), dir, fileDate, rate, seconds, fileTime,
+                                                remark);
     }
 
     static std::string readText(const std::string& name) {
