@@ -45,16 +45,12 @@
 #include "recording/LogSink.h"
 
 #include "GeneratedDataFile.h"
+#include "NullLog.h"
 #include "PairedTiming.h"
 
 namespace {
 
 using namespace zuva;
-
-class NullLog final : public recording::LogSink {
-public:
-    void addlogfile(const std::string&, zuva::recording::Severity) override {}
-};
 
 // The input day at a rate: a slow field with noise; the conversions write into `out`
 // beside it.
@@ -108,7 +104,7 @@ struct CountingConsumer final : recording::RecordBlockConsumer {
 
 // Baseline: the record reader delivers every record of the day, converted to nT.
 void readDay(const DayFile& f) {
-    NullLog log;
+    bench::NullLog log;
     const auto scan = recording::DataFileHeaderReader(log).ReadDataFileHeader(f.name);
     CountingConsumer c;
     recording::DataRecordReader(log).read(f.name, scan, c);
@@ -117,7 +113,7 @@ void readDay(const DayFile& f) {
 
 // The whole conversion: reading, both filters, formatting and writing both day files.
 std::size_t convertDay(const DayFile& f) {
-    NullLog log;
+    bench::NullLog log;
     products::IagaConversion::Request r;
     r.inputs = {f.name};
     r.station = settings::StationSettings{};

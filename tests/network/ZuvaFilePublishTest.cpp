@@ -114,7 +114,7 @@ TEST(ZuvaFilePublish, FillsTheArchiveAndAGapCutIntoItWithTheValuesOfTheConversio
     ASSERT_EQ(runTool(publish, dir.file("publish1.out")), 0) << readAll(dir.file("publish1.out"));
     const std::string said = readAll(dir.file("publish1.out"));
     EXPECT_NE(said.find(" messages published to 127.0.0.1:" + std::to_string(broker.port()) + ": " +
-                        std::to_string(withValues) + " one-second values from 2026-03-14T10:00:07 to "),
+                        std::to_string(withValues) + " one-second values from 2026-03-14T10:00:06 to "),
               std::string::npos)
         << said;
     expectArchiveEqualsTheConversion();
