@@ -147,21 +147,21 @@ std::size_t SecondFilter::addRun(std::int64_t time, int rate, std::size_t count,
     for (std::size_t j = 0; j < count; ++j) {
         const std::int64_t time_j = time + static_cast<std::int64_t>(j);
         if (started_ && time_j <= last_) continue;  // only the first ones can be
-        // The second before is the one before in the run once one of the run is taken.
-        const bool afterRun = taken > 0;
-        const bool beforeRun = j + 1 < count;
+        // Once one second of the run is taken, the one before this is in the run too.
+        const bool prevInRun = taken > 0;
+        const bool nextInRun = j + 1 < count;
         const std::size_t at = j * n;
         const Second cur{rate,
                          x.data() + at,
                          y.data() + at,
                          z.data() + at,
-                         afterRun ? static_cast<int>(at) : 0,
+                         prevInRun ? static_cast<int>(at) : 0,
                          static_cast<int>((count - 1 - j) * n)};
         if (started_ && time_j - last_ > kMaxBridgedGap) finish();
         if (!started_) {
             started_ = true;
             next_ = time_j;
-        } else if (!afterRun) {
+        } else if (!prevInRun) {
             // The last sample of the second before reaches into this one, or into the gap.
             completeLast(time_j == last_ + 1 ? cur : Second{});
         }
@@ -169,24 +169,24 @@ std::size_t SecondFilter::addRun(std::int64_t time, int rate, std::size_t count,
         emitUpTo(time_j - kAfter - 1);
         Slot& s = slot(time_j);
         s.time = time_j;
-        const Slot* held = afterRun ? nullptr : this->held(time_j - 1);
-        const Second before = afterRun ? Second{rate, cur.x - n, cur.y - n, cur.z - n, static_cast<int>(at - n),
+        const Slot* held = prevInRun ? nullptr : this->held(time_j - 1);
+        const Second before = prevInRun ? Second{rate, cur.x - n, cur.y - n, cur.z - n, static_cast<int>(at - n),
                                                 static_cast<int>(n) + cur.after}
                                        : held ? held->samples() : Second{};
-        const Second after = beforeRun ? Second{rate, cur.x + n, cur.y + n, cur.z + n, static_cast<int>(at + n),
+        const Second after = nextInRun ? Second{rate, cur.x + n, cur.y + n, cur.z + n, static_cast<int>(at + n),
                                                 cur.after - static_cast<int>(n)}
                                        : Second{};
         // The last sample of the run's last second waits for the second after it;
         // until then it counts as missing (weight 0 in the values handed out
         // meanwhile, which end 11 s before it).
-        const bool waits = staged && !beforeRun;
+        const bool waits = staged && !nextInRun;
         SecondFilterStages::decimate(before, cur, after, 0, waits ? samples - 1 : samples, s.decimated);
         if (waits) {
             const auto k = static_cast<std::size_t>(samples - 1);
             s.decimated.x[k] = s.decimated.y[k] = s.decimated.z[k] = s.decimated.present[k] = 0.0;
             s.decimated.whole = false;
         }
-        if (!beforeRun) keep(s, cur);
+        if (!nextInRun) keep(s, cur);
         last_ = time_j;
         ++taken;
         emitUpTo(time_j - kAfter);
