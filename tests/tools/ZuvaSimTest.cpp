@@ -8,6 +8,7 @@
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "SimProcess.h"
@@ -45,6 +46,18 @@ std::vector<Frame> splitFrames(const std::vector<std::uint8_t>& bytes, std::size
     }
     if (leftover) *leftover = bytes.size() - at;
     return frames;
+}
+
+// The journal's times of the line pulled and put back, -1 where it holds none.
+std::pair<double, double> unplugTimes(const std::string& journalPath) {
+    double unplugAt = -1, replugAt = -1;
+    std::ifstream journal(journalPath);
+    for (std::string l; std::getline(journal, l);) {
+        const auto blank = l.find(' ');
+        if (l.substr(blank + 1) == "unplug") unplugAt = std::stod(l.substr(0, blank));
+        if (l.substr(blank + 1) == "replug") replugAt = std::stod(l.substr(0, blank));
+    }
+    return {unplugAt, replugAt};
 }
 
 class ZuvaSimTest : public ::testing::Test {
@@ -242,13 +255,7 @@ TEST_F(ZuvaSimTest, PullingTheLineOutUnregistersThePortAndTheUnitRunsOnUntilItIs
     EXPECT_EQ(sim.wait(), 0);
     EXPECT_FALSE(registered()) << "the port is unregistered at the end";
 
-    double unplugAt = -1, replugAt = -1;
-    std::ifstream journal(journalPath);
-    for (std::string l; std::getline(journal, l);) {
-        const auto blank = l.find(' ');
-        if (l.substr(blank + 1) == "unplug") unplugAt = std::stod(l.substr(0, blank));
-        if (l.substr(blank + 1) == "replug") replugAt = std::stod(l.substr(0, blank));
-    }
+    const auto [unplugAt, replugAt] = unplugTimes(journalPath);
     EXPECT_GE(unplugAt, 1.0);
     EXPECT_GE(replugAt, 2.0);
     EXPECT_GT(replugAt, unplugAt);
@@ -312,13 +319,7 @@ TEST_F(ZuvaSimTest, ALinePulledLateStaysAwayForItsWholeTime) {
     sim.signal(SIGCONT);
     EXPECT_EQ(sim.wait(10s), 0);
 
-    double unplugAt = -1, replugAt = -1;
-    std::ifstream journal(journalPath);
-    for (std::string l; std::getline(journal, l);) {
-        const auto blank = l.find(' ');
-        if (l.substr(blank + 1) == "unplug") unplugAt = std::stod(l.substr(0, blank));
-        if (l.substr(blank + 1) == "replug") replugAt = std::stod(l.substr(0, blank));
-    }
+    const auto [unplugAt, replugAt] = unplugTimes(journalPath);
     ASSERT_GE(unplugAt, 2.0) << "pulled once it ran again";
     ASSERT_GT(replugAt, 0.0);
     EXPECT_GE(replugAt - unplugAt, 1.5);
