@@ -9,8 +9,8 @@
 #include <vector>
 
 #include "network/MqttSettings.h"
+#include "network/StationMetadataMaker.h"
 #include "network/UtcTime.h"
-#include "products/IagaStationHeader.h"
 #include "settings/StationSettings.h"
 
 namespace zuva::app {
@@ -36,15 +36,7 @@ std::unique_ptr<StationPublishing> StationPublishing::fromSettings(const Service
     network::StationPublisher::Config config;
     config.mqtt = std::move(mqtt);
     config.code = station.iagaCode;
-    config.metadata.name = station.name;
-    config.metadata.institute = station.institute;
-    config.metadata.latitude = station.latitude;
-    config.metadata.longitude = station.longitude;
-    config.metadata.elevation = station.elevation;
-    config.metadata.orientation = station.orientation;
-    config.metadata.digitalSampling = products::IagaHeader{}.digitalSampling;
-    config.metadata.minuteComments = products::IagaStationHeader::comments(products::Interval::Minute, 0);
-    config.metadata.secondComments = products::IagaStationHeader::comments(products::Interval::Second, 0);
+    config.metadata = network::StationMetadataMaker::make(station, 0);
     config.answering = network::SpanAnswerer::Station{station, config.mqtt.level, config.mqtt.secondsPerMessage,
                                                       config.metadata};
     char cwd[PATH_MAX];
@@ -144,7 +136,7 @@ void StationPublishing::secondCompleted(const acquisition::CompletedSecond& seco
     // The comment of the one-second values names the rate recorded, as in the files.
     if (second.averaging > 0 && 256 / second.averaging != recordedRate_) {
         recordedRate_ = 256 / second.averaging;
-        metadata_.secondComments = products::IagaStationHeader::comments(products::Interval::Second, recordedRate_);
+        network::StationMetadataMaker::nameRecordedRate(metadata_, recordedRate_);
         publisher_->setMetadata(metadata_);
     }
     tick();

@@ -345,6 +345,7 @@ IagaConversion::Result IagaConversion::run(const Request& request) {
         recordedRate = recordedRate < 0 || recordedRate == rate ? rate : 0;
     }
     recordedRate = std::max(recordedRate, 0);
+    if (request.recordedRateKnown) request.recordedRateKnown(recordedRate);
     IagaHeader headers[2] = {IagaStationHeader::make(station, position, Interval::Second, recordedRate),
                              IagaStationHeader::make(station, position, Interval::Minute, recordedRate)};
     if (headerSource) {

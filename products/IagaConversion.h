@@ -53,6 +53,9 @@ public:
         // Every value made also goes to this listener (may be null), in time order;
         // `writeFiles` false makes no files (the values are published instead).
         FieldValueListener* values = nullptr;
+        // Told the rate the data files recorded (0: not known, or files of different
+        // rates) before the first value goes to `values`; may be empty.
+        std::function<void(int recordedRate)> recordedRateKnown;
         bool writeFiles = true;
         // Looked at between blocks of records and before each file is written;
         // true ends the conversion with IagaConversionError of kind Stopped.

@@ -43,6 +43,8 @@ TEST(StationPublishingPassword, ARefusedPasswordIsLookedAtAgainAndPublishingStar
                        << "\nPassword=" << network::testing::MosquittoBroker::kPassword << "\n";
     ::chmod(ini.c_str(), 0644);
     network::testing::TestSubscriber subscriber(broker, {"zuva/abc/log"});
+    // Subscribed before anything is published: the broker keeps no log line for later.
+    ASSERT_TRUE(subscriber.waitConnected());
 
     fakes::FakeClock localClock;
     recording::EventLog log(localClock, {"%d.%m.%Y", "%H:%M:%S", '.'});

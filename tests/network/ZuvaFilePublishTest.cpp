@@ -1,6 +1,7 @@
 // zuva-file publish, run as a process against a real mosquitto while a collector
 // writes the archive: the values of a data file brought home by hand fill the
-// archive, also a gap cut into it afterwards, and equal zuva-file iaga on that file.
+// archive, also a gap cut into it afterwards, and equal zuva-file iaga on that file;
+// the station's description goes with them as the live station publishes it.
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
@@ -11,11 +12,13 @@
 #include <cstdlib>
 #include <fstream>
 #include <functional>
+#include <nlohmann/json.hpp>
 #include <string>
 #include <thread>
 
 #include "MosquittoBroker.h"
 #include "NetworkTempDir.h"
+#include "TestSubscriber.h"
 #include "network/Collector.h"
 #include "products/IagaFileReader.h"
 #include "products/IagaFormat.h"
@@ -111,6 +114,8 @@ TEST(ZuvaFilePublish, FillsTheArchiveAndAGapCutIntoItWithTheValuesOfTheConversio
         }
     };
 
+    testing::TestSubscriber subscriber(broker, {"impf/abc/#"});
+    ASSERT_TRUE(subscriber.waitConnected());
     ASSERT_EQ(runTool(publish, dir.file("publish1.out")), 0) << readAll(dir.file("publish1.out"));
     const std::string said = readAll(dir.file("publish1.out"));
     EXPECT_NE(said.find(" messages published to 127.0.0.1:" + std::to_string(broker.port()) + ": " +
@@ -118,6 +123,43 @@ TEST(ZuvaFilePublish, FillsTheArchiveAndAGapCutIntoItWithTheValuesOfTheConversio
               std::string::npos)
         << said;
     expectArchiveEqualsTheConversion();
+
+    // The first message of the day of each interval describes the station with the
+    // texts of the files' headers; the one-second comment names the 4 Hz recorded.
+    const std::string notRecorded = "F is not recorded (88888.00); 99999.00 marks a missing value.";
+    const struct {
+        std::string topic;
+        std::vector<std::string> comments;
+    } descriptions[] = {
+        {"impf/abc/pt1s/1/xyzs",
+         {"One-second values centred on the UTC second, low-pass filtered from the 4 Hz record "
+          "(pass band DC to 0.2 Hz, 24 s wide).",
+          notRecorded}},
+        {"impf/abc/pt1m/1/xyzs",
+         {"One-minute values centred on the minute from the one-second values with INTERMAGNET's "
+          "91-point Gaussian filter.",
+          notRecorded}},
+    };
+    for (const auto& d : descriptions) {
+        SCOPED_TRACE(d.topic);
+        std::string first;
+        ASSERT_TRUE(subscriber.waitFor([&](const auto& messages) {
+            for (const auto& [topic, payload] : messages) {
+                if (topic != d.topic) continue;
+                first = payload;
+                return true;
+            }
+            return false;
+        }));
+        const auto json = nlohmann::json::parse(first);
+        EXPECT_EQ(json.value("name", ""), "Alpha");
+        EXPECT_EQ(json.value("digitalSampling", ""), "0.00390625 second");
+        ASSERT_TRUE(json.contains("comments")) << first.substr(0, 400);
+        EXPECT_EQ(json["comments"].get<std::vector<std::string>>(), d.comments);
+    }
+    // The archive's one-second header says what the conversion's file says.
+    EXPECT_EQ(products::IagaFileReader::readFile(archived).header.comments,
+              products::IagaFileReader::readFile(dir.file("abc20260314vsec.sec")).header.comments);
 
     // Half an hour of the archive wiped (10:30 to 11:00), then published again.
     {

@@ -319,5 +319,49 @@ TEST_F(IagaConversionTest, PcClockFilesAreLeftOutWithAWarning) {
     EXPECT_EQ(result.written.size(), 2u);
 }
 
+// Those who pass the values on (publishing) learn the rate the data files recorded
+// before the first value, as the files' one-second comment names it.
+TEST_F(IagaConversionTest, TellsTheRecordedRateBeforeTheFirstValue) {
+    writeZuv(dir.file("r2.zuv"), kDay, 2, 120, slowSine);
+    writeZuv(dir.file("r8.zuv"), kDay + 200, 8, 120, slowSine);
+    writeZuv(dir.file("r8b.zuv"), kDay + 400, 8, 120, slowSine);
+    convert({dir.file("r2.zuv")});  // a one-second IAGA-2002 file, whose rate is not known
+    const std::string iaga = dir.file("iaga.sec");
+    std::filesystem::copy_file(out("abc20260314vsec.sec"), iaga);
+    const struct {
+        const char* name;
+        std::vector<std::string> inputs;
+        std::vector<int> told;
+    } cases[] = {
+        {"one 2 Hz file", {dir.file("r2.zuv")}, {2}},
+        {"two 8 Hz files", {dir.file("r8.zuv"), dir.file("r8b.zuv")}, {8}},
+        {"files of 2 and 8 Hz", {dir.file("r2.zuv"), dir.file("r8.zuv")}, {0}},
+        {"IAGA-2002 only", {iaga}, {0}},
+    };
+    struct Order final : FieldValueListener {
+        void valueReady(Interval, const FieldValue&) override { ++values; }
+        int values = 0;
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Order order;
+        std::vector<int> told;
+        int valuesBefore = -1;
+        IagaConversion::Request r;
+        r.inputs = c.inputs;
+        r.station = abc();
+        r.values = &order;
+        r.writeFiles = false;
+        r.recordedRateKnown = [&](int rate) {
+            told.push_back(rate);
+            valuesBefore = order.values;
+        };
+        IagaConversion(log).run(r);
+        EXPECT_EQ(told, c.told);
+        EXPECT_EQ(valuesBefore, 0);
+        EXPECT_GT(order.values, 0);
+    }
+}
+
 }  // namespace
 }  // namespace zuva::products

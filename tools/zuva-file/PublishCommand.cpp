@@ -1,8 +1,8 @@
 // zuva-file publish: the one-second and one-minute values of data files brought
 // home by hand (on a disk), published to the station's broker as the logger would
-// have published them, so that the collector fills its archive with them. The
-// values are made as `zuva-file iaga` makes them; values the archive holds already
-// are ignored there.
+// have published them, with the same description of the station, so that the
+// collector fills its archive with them. The values are made as `zuva-file iaga`
+// makes them; values the archive holds already are ignored there.
 // Exit status: 0 every message taken by the broker, 1 a file or the broker failed,
 // 2 usage, 3 input that cannot be converted.
 
@@ -17,6 +17,7 @@
 #include "network/MessageBatcher.h"
 #include "network/MqttSettings.h"
 #include "network/OneShotPublisher.h"
+#include "network/StationMetadataMaker.h"
 #include "network/UtcTime.h"
 #include "products/IagaConversion.h"
 #include "settings/SettingsFile.h"
@@ -90,19 +91,20 @@ int publishCommand(int argc, char** argv) {
         return kFileError;
     }
 
-    network::StationMetadata metadata;
-    metadata.name = station.name;
-    metadata.institute = station.institute;
-    metadata.latitude = station.latitude;
-    metadata.longitude = station.longitude;
-    metadata.elevation = station.elevation;
-    metadata.orientation = station.orientation;
+    // The description the live station publishes; the one-second comment names the rate
+    // the data files recorded, as the files of zuva-file iaga do.
+    const network::StationMetadata metadata = network::StationMetadataMaker::make(station, 0);
     std::vector<network::OutgoingMessage> messages;
     network::MessageBatcher batcher(station.iagaCode, mqtt.level, mqtt.secondsPerMessage, metadata,
                                     [&](network::OutgoingMessage m) { messages.push_back(std::move(m)); });
     CountingValues values(batcher);
     request.station = station;
     request.values = &values;
+    request.recordedRateKnown = [&](int rate) {
+        network::StationMetadata named = metadata;
+        network::StationMetadataMaker::nameRecordedRate(named, rate);
+        batcher.setMetadata(std::move(named));
+    };
     request.writeFiles = false;
     StderrLog log;
     try {
