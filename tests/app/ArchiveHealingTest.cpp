@@ -25,6 +25,7 @@
 #include "TestDirectory.h"
 #include "network/MosquittoBroker.h"
 #include "products/IagaFileReader.h"
+#include "support/WaitFor.h"
 
 namespace zuva::app {
 namespace {
@@ -34,14 +35,7 @@ using namespace std::chrono_literals;
 using network::testing::MosquittoBroker;
 using testing::readFile;
 
-bool waitFor(const std::function<bool()>& done, std::chrono::seconds limit) {
-    const auto until = std::chrono::steady_clock::now() + limit;
-    while (!done()) {
-        if (std::chrono::steady_clock::now() > until) return false;
-        std::this_thread::sleep_for(200ms);
-    }
-    return true;
-}
+using support::waitFor;
 
 // The values of every day file in `folder` ending in `suffix`, by time; missing ones left out.
 std::map<std::int64_t, products::FieldValue> valuesIn(const fs::path& folder, const std::string& suffix) {

@@ -81,18 +81,23 @@ protected:
         return false;
     }
 
+    // The collector's log lines as its threads hand them over, in `log`.
+    std::function<void(const std::string&)> collectLog() {
+        return [this](const std::string& l) {
+            std::lock_guard<std::mutex> lock(logMutex);
+            log.push_back(l);
+        };
+    }
+
     NetworkTempDir dir;
+    std::vector<std::string> log;
+    std::mutex logMutex;
 };
 
 TEST_F(CollectorBroker, TwoStationsAndACollectorRestartGiveCompleteDayFiles) {
     const std::string out = dir.file("archive");
     std::filesystem::create_directories(out);
-    std::vector<std::string> log;
-    std::mutex logMutex;
-    const auto collect = [&](const std::string& l) {
-        std::lock_guard<std::mutex> lock(logMutex);
-        log.push_back(l);
-    };
+    const auto collect = collectLog();
     auto collector = std::make_unique<Collector>(collectorSettings(), out, collect, std::chrono::milliseconds(300));
     collector->start();
     ASSERT_TRUE(waitFor([&] { return collector->isSubscribed(); }));
@@ -139,12 +144,7 @@ TEST_F(CollectorBroker, TwoStationsAndACollectorRestartGiveCompleteDayFiles) {
 TEST_F(CollectorBroker, WithImagCdfAnEndedDayIsWrittenWhileTheMessagesGoOn) {
     const std::string out = dir.file("archive");
     std::filesystem::create_directories(out);
-    std::vector<std::string> log;
-    std::mutex logMutex;
-    const auto collect = [&](const std::string& l) {
-        std::lock_guard<std::mutex> lock(logMutex);
-        log.push_back(l);
-    };
+    const auto collect = collectLog();
     CollectorSettings settings = collectorSettings();
     settings.imagCdf = true;
     auto collector = std::make_unique<Collector>(settings, out, collect, std::chrono::milliseconds(300));

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "NetworkTempDir.h"
+#include "Span.h"
 #include "archive/ArchiveWriter.h"
 #include "fakes/RecordingLog.h"
 #include "network/Healer.h"
@@ -25,6 +26,7 @@ using products::FieldValue;
 using products::Interval;
 using recording::Severity;
 using testing::NetworkTempDir;
+using testing::span;
 
 constexpr std::int64_t kDay = 1773446400;        // 2026-03-14T00:00:00
 constexpr std::int64_t kNow = kDay + 45000;      // 2026-03-14T12:30:00, the collector's clock
@@ -38,14 +40,6 @@ std::string statusOf(std::int64_t heldFrom, std::int64_t last, std::uint64_t bac
     s.heldTo = last;
     s.mqttBacklog = backlog;
     return s.compose();
-}
-
-SpanRequest span(Interval interval, std::int64_t from, std::int64_t to) {
-    SpanRequest r;
-    r.interval = interval;
-    r.from = from;
-    r.to = to;
-    return r;
 }
 
 struct HealerTest : ::testing::Test {

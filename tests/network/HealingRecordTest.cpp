@@ -9,6 +9,7 @@
 #include <string>
 
 #include "NetworkTempDir.h"
+#include "Span.h"
 #include "network/HealingRecord.h"
 #include "network/UtcTime.h"
 
@@ -17,18 +18,11 @@ namespace {
 
 using products::Interval;
 using testing::NetworkTempDir;
+using testing::span;
 using testing::readText;
 using testing::writeText;
 
 constexpr std::int64_t kDay = 1773446400;  // 2026-03-14T00:00:00
-
-SpanRequest span(Interval interval, std::int64_t from, std::int64_t to) {
-    SpanRequest r;
-    r.interval = interval;
-    r.from = from;
-    r.to = to;
-    return r;
-}
 
 TEST(HealingRecord, KeepsWhatWasAskedAndAnsweredAcrossARestart) {
     NetworkTempDir dir;

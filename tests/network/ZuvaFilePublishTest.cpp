@@ -23,6 +23,7 @@
 #include "products/IagaFileReader.h"
 #include "products/IagaFormat.h"
 #include "products/ZuvTestFiles.h"
+#include "support/WaitFor.h"
 
 namespace zuva::network {
 namespace {
@@ -46,14 +47,7 @@ std::string readAll(const std::string& path) {
     return std::string(std::istreambuf_iterator<char>(in), {});
 }
 
-bool waitFor(const std::function<bool()>& done, std::chrono::seconds limit) {
-    const auto until = std::chrono::steady_clock::now() + limit;
-    while (!done()) {
-        if (std::chrono::steady_clock::now() > until) return false;
-        std::this_thread::sleep_for(100ms);
-    }
-    return true;
-}
+using support::waitFor;
 
 std::size_t valuesIn(const std::string& path) {
     try {
