@@ -27,20 +27,24 @@ bool DataFileSeconds::consumeBlock(const recording::RecordBlock& block) {
         if (second < last_ - kDaySeconds / 2) date_ += kDaySeconds;
         last_ = second;
         const std::int64_t time = date_ + second;
-        if (!runSink_) {
-            const std::size_t at = i * n;
-            sink_(time, static_cast<int>(n), block.bx.subspan(at, n), block.by.subspan(at, n),
-                  block.bz.subspan(at, n));
-            continue;
-        }
         if (i > runStart && time != runTime + static_cast<std::int64_t>(i - runStart)) {
             handOn(i);
             runStart = i;
         }
         if (i == runStart) runTime = time;
     }
-    if (runSink_) handOn(block.recordCount);
+    handOn(block.recordCount);
     return true;
+}
+
+DataFileSeconds::RunSink DataFileSeconds::oneByOne(Sink sink) {
+    return [sink = std::move(sink)](std::int64_t time, int rate, std::size_t count, std::span<const double> x,
+                                    std::span<const double> y, std::span<const double> z) {
+        const auto n = static_cast<std::size_t>(rate);
+        for (std::size_t j = 0; j < count; ++j)
+            sink(time + static_cast<std::int64_t>(j), rate, x.subspan(j * n, n), y.subspan(j * n, n),
+                 z.subspan(j * n, n));
+    };
 }
 
 std::optional<std::int64_t> DataFileSeconds::startOfName(const std::string& name) {

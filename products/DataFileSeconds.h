@@ -29,7 +29,7 @@ public:
     // its first record, so that a tail read alone still finds a midnight before it.
     // `stop` (may be empty), asked before each block, ends the reading when true.
     DataFileSeconds(std::int64_t date, int firstSecond, Sink sink, std::function<bool()> stop = {})
-        : date_(date), last_(firstSecond), sink_(std::move(sink)), stop_(std::move(stop)) {}
+        : DataFileSeconds(date, firstSecond, oneByOne(std::move(sink)), std::move(stop)) {}
     DataFileSeconds(std::int64_t date, int firstSecond, RunSink sink, std::function<bool()> stop = {})
         : date_(date), last_(firstSecond), runSink_(std::move(sink)), stop_(std::move(stop)) {}
 
@@ -44,7 +44,9 @@ public:
 private:
     std::int64_t date_;
     int last_;
-    Sink sink_;
+    // The seconds of each run handed to `sink` one by one.
+    static RunSink oneByOne(Sink sink);
+
     RunSink runSink_;
     std::function<bool()> stop_;
 };
