@@ -28,7 +28,9 @@ FieldValue SecondFilter::combine(std::int64_t time, const Window& window) {
     double sx = 0, sy = 0, sz = 0, present = 0;
     LaneSums lanes;
     // The usual window, every second there at one rate and none next to a gap, the
-    // same sums without looking at each second's kind and presence.
+    // same sums without looking at each second's kind and presence. The two loops are
+    // written out in both paths: a lambda shared by them would be built once, without
+    // the AVX2 version of this function.
     const DecimatedSecond* first = window[0];
     bool usual = first != nullptr;
     for (const DecimatedSecond* s : window) usual = usual && s && s->rate == first->rate && s->whole;
